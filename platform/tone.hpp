@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Tones on the default audio output device: 16-bit stereo at 44100 frames per
+// second, queued in blocks of 4096 frames.
+
+// Queues a triangle-wave tone. frequency_hz is 0 or 37 to 32767, duration_ticks
+// 0 to 65535 in ticks of 1/18.2 s; anything else raises error 5. Returns at
+// once for short tones; a long one makes the call wait until most of it has
+// played.
+void play_tone(int frequency_hz, int duration_ticks);
+
+// The tone's samples, one per frame (both channels carry the same value).
+std::vector<std::int16_t> tone_samples(int frequency_hz, int duration_ticks);
+
+// For the runtime's start-up, supervising thread and end. Without a usable
+// device every call here and play_tone do nothing.
+void open_audio_device();
+void feed_audio_device(); // about every 16 ms, from the supervising thread
+void close_audio_device();

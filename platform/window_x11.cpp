@@ -1,0 +1,1 @@
+// Interim: placeholder until the service is written.

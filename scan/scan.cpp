@@ -1,0 +1,2 @@
+// Interim
+#include "scan.hpp"
