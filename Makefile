@@ -4,8 +4,9 @@
 BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all deps test-deps build test clean
+.PHONY: all deps test-deps build run test install clean
 
 all: build
 
@@ -19,8 +20,16 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTIVO_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Without a display the run happens on a private Xvfb, which needs the test tools.
+run: test-deps build
+	scripts/run-demo.sh $(BUILD)
+
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Honours PREFIX and DESTDIR.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf build build-*

@@ -1,0 +1,201 @@
+// Brantivo from end to end: a real clipboard peer, the real program, the
+// real sound output captured to a file.
+#include "heard_tone.hpp"
+#include "test_display.hpp"
+
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using clock_type = std::chrono::steady_clock;
+
+const testing::Environment* const display = testing::AddGlobalTestEnvironment(new class : public testing::Environment {
+    std::unique_ptr<test_display> server;
+    void SetUp() override { server = std::make_unique<test_display>(); }
+    void TearDown() override { server.reset(); }
+});
+
+pid_t spawn(const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const auto& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("cannot start " + command[0]);
+    return pid;
+}
+
+int wait_for(pid_t pid)
+{
+    int status;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void put_clipboard(const std::string& text)
+{
+    const fs::path file = fs::temp_directory_path() / ("brantivo-put-" + std::to_string(getpid()));
+    std::ofstream(file, std::ios::binary) << text;
+    // xclip takes the clipboard, then leaves a child serving it and returns.
+    ASSERT_EQ(wait_for(spawn({"xclip", "-selection", "clipboard", "-i", file.string()})), 0);
+    fs::remove(file);
+}
+
+std::string clipboard()
+{
+    std::string text;
+    FILE* pipe = popen("xclip -selection clipboard -o 2>/dev/null", "r");
+    char buffer[4096];
+    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        text.append(buffer, got);
+    pclose(pipe);
+    return text;
+}
+
+// A window manager's close request: WM_PROTOCOLS with WM_DELETE_WINDOW.
+bool send_close_request(const char* caption)
+{
+    Display* x = XOpenDisplay(nullptr);
+    if (!x)
+        return false;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    bool sent = false;
+    XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count && !sent; ++i) {
+        char* name = nullptr;
+        if (XFetchName(x, children[i], &name) && name && std::string(name) == caption) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = children[i];
+            event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent(x, children[i], False, NoEventMask, &event);
+            sent = true;
+        }
+        XFree(name);
+    }
+    XFree(children);
+    XCloseDisplay(x);
+    return sent;
+}
+
+struct finished_run {
+    int status = -1;
+    double seconds = 0;
+    std::string clipboard_after;
+    heard_tone tone;
+};
+
+class brantivo_run : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        work = fs::temp_directory_path() / ("brantivo-app-test-" + std::to_string(getpid()));
+        fs::create_directories(work);
+        std::ofstream(work / "alsoft.conf") << "[general]\nsample-type = int16\nchannels = stereo\n"
+                                               "frequency = 44100\ndither = false\noutput-limiter = false\n"
+                                               "[wave]\nfile = " << (work / "sound.wav").string() << "\n";
+        setenv("ALSOFT_CONF", (work / "alsoft.conf").c_str(), 1);
+        setenv("ALSOFT_DRIVERS", "wave", 1);
+    }
+    void TearDown() override { fs::remove_all(work); }
+
+    // Runs Brantivo over `text`; `during` runs while it is up.
+    finished_run run_over(const std::string& text, void (*during)() = nullptr)
+    {
+        put_clipboard(text);
+        EXPECT_EQ(clipboard(), text.substr(0, text.find('\0'))) << "xclip did not take the text";
+        finished_run result;
+        const auto start = clock_type::now();
+        const pid_t pid = spawn({BRANTIVO_EXE});
+        if (during)
+            during();
+        result.status = wait_for(pid);
+        result.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+        result.clipboard_after = clipboard();
+        result.tone = find_tone(read_wav((work / "sound.wav").string()));
+        return result;
+    }
+
+    fs::path work;
+};
+
+const std::string ad_data = "{\r\n  \"adFormat\": \"15_0_1\",\r\n  \"addocid\": \"dQw4w9WgXcQ\",\r\n"
+                            "  \"cpn\": \"J8pX2c4Hq1mZ0aLk\"\r\n}";
+
+TEST_F(brantivo_run, advertisement_data_gives_the_watch_url_and_the_high_tone)
+{
+    const finished_run run = run_over(ad_data);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ")
+        << "read after Brantivo has exited";
+    ASSERT_TRUE(run.tone.heard);
+    EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+    EXPECT_NEAR(run.tone.duration_ms(), 54, 3);
+    EXPECT_GE(run.seconds, 1.9);
+    EXPECT_LT(run.seconds, 5.0) << "a two-second run that hangs";
+}
+
+// Texts that leave the clipboard as it was, with the low tone, about one
+// second after the start.
+TEST_F(brantivo_run, texts_without_an_id_stay_on_the_clipboard_with_the_low_tone)
+{
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"no key", "Meeting notes: ship the release on Friday."},
+        {"the key ends the text", "{\"addocid\": \""},
+        {"the text ends in a carriage return", ad_data + "\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const finished_run run = run_over(c.text);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.clipboard_after, c.text);
+        ASSERT_TRUE(run.tone.heard);
+        EXPECT_NEAR(run.tone.frequency_hz, 44, 1);
+        EXPECT_NEAR(run.tone.duration_ms(), 91, 4);
+        EXPECT_GE(run.seconds, 0.9);
+        EXPECT_LT(run.seconds, 4.0);
+    }
+}
+
+TEST_F(brantivo_run, a_close_request_during_the_wait_ends_at_once_and_keeps_the_url)
+{
+    const finished_run run = run_over(ad_data, [] {
+        // Once the URL is on the clipboard the run is in its tone and wait.
+        const auto give_up = clock_type::now() + 1500ms;
+        while (clipboard().rfind("https://", 0) != 0 && clock_type::now() < give_up)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(send_close_request("Brantivo"));
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_LT(run.seconds, 1.8) << "the close request did not cut the wait short";
+    EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+}
+
+} // namespace
