@@ -1,6 +1,7 @@
 #include "clock.hpp"
 
 #include "events.hpp"
+#include "runtime_internal.hpp"
 
 #include <chrono>
 #include <thread>
@@ -30,11 +31,15 @@ void wait_seconds(double seconds)
     for (;;) {
         const std::int64_t remaining = total - (runtime_milliseconds() - start);
         if (remaining < 10) {
+            // Not cut short by the end, which would let the caller's next step
+            // run before this thread parks at its next event check.
             if (remaining > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(remaining));
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(9));
+        // A slice ends early when the end begins, and the event processing
+        // after it then parks this thread.
+        sleep_unless_ending(9);
         process_events();
     }
 }

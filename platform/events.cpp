@@ -1,25 +1,186 @@
-// Interim: the runtime's events; replaced by the runtime work.
 #include "events.hpp"
 
+#include "clipboard.hpp"
+#include "runtime_internal.hpp"
+#include "tone.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
-void check_events() {}
-void process_events() {}
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto supervising_cycle = 16ms;
+
+// The run's pending-event flag. check_events reads it between any two steps
+// of the run, so it is one atomic word that stays zero while nothing happens.
+constexpr unsigned stop_pending = 1;
+constexpr unsigned pause_pending = 2;
+std::atomic<unsigned> run_events{0};
+
+std::atomic<bool> started{false};
+std::atomic<bool> end_requested{false};
+std::atomic<int> exit_status{0};
+
+// Every change of run_events, end_requested and run_parked is made under this
+// lock and announced on state_changed, so that no sleeper misses one.
+std::mutex state_lock;
+std::condition_variable state_changed;
+bool run_parked = false;
+
+thread_local bool on_run_thread = false;
+
+[[noreturn]] void park_for_good(std::unique_lock<std::mutex>& lock)
+{
+    if (on_run_thread) {
+        run_parked = true;
+        state_changed.notify_all();
+    }
+    lock.unlock();
+    for (;;)
+        std::this_thread::sleep_for(24h);
+}
+
+[[noreturn]] void carry_out_end()
+{
+    {
+        std::lock_guard lock(state_lock);
+        run_events.fetch_or(stop_pending);
+        state_changed.notify_all();
+    }
+    stop_rendering();
+
+    // The run's thread parks at its next step; one inside a long call (a
+    // clipboard read waits up to its deadline) is waited for.
+    {
+        std::unique_lock lock(state_lock);
+        while (!run_parked)
+            state_changed.wait_for(lock, supervising_cycle);
+    }
+    // Closing the device lets the audio library finish what it writes.
+    close_audio_device();
+    exit_process(exit_status.load());
+}
+
+void supervise()
+{
+    auto next_cycle = std::chrono::steady_clock::now();
+    for (unsigned cycle = 1;; ++cycle) {
+        // A late cycle does not make the following ones come in a burst.
+        next_cycle = std::max(next_cycle + supervising_cycle, std::chrono::steady_clock::now());
+        {
+            std::unique_lock lock(state_lock);
+            if (state_changed.wait_until(lock, next_cycle, [] { return end_requested.load(); }))
+                break;
+        }
+        feed_audio_device();
+        if (cycle % 2 == 0)
+            render_frame();
+    }
+    carry_out_end();
+}
+
+} // namespace
+
+void run_program(int argc, char** argv, void (*run)())
+{
+    // The clipboard service forks, which is only safe while this is the
+    // process's one thread.
+    start_clipboard_service();
+    open_audio_device();
+    create_default_screen();
+    started = true;
+    start_rendering();
+    std::thread([run] {
+        on_run_thread = true;
+        run();
+        end_program();
+    }).detach();
+    std::thread(supervise).detach();
+    run_window(argc, argv);
+}
+
+void check_events()
+{
+    if (run_events.load(std::memory_order_acquire) != 0)
+        process_events();
+}
+
+void process_events()
+{
+    std::unique_lock lock(state_lock);
+    // A pause holds the run until another key is pressed or the end begins.
+    state_changed.wait(lock, [] {
+        const unsigned events = run_events.load();
+        return (events & stop_pending) != 0 || (events & pause_pending) == 0;
+    });
+    if (run_events.load() & stop_pending)
+        park_for_good(lock);
+}
 
 void end_program()
 {
-    std::exit(0);
+    if (!started)
+        exit_process(0);
+    request_end();
+    std::unique_lock lock(state_lock);
+    park_for_good(lock);
 }
 
 void raise_error(int code)
 {
-    std::fprintf(stderr, "brantivo: error %d: Illegal function call\n", code);
-    std::exit(code);
+    if (code == illegal_function_call)
+        std::fprintf(stderr, "brantivo: Illegal function call (error %d)\n", code);
+    else
+        std::fprintf(stderr, "brantivo: error %d\n", code);
+    if (!started)
+        exit_process(code);
+
+    // An error outranks a plain end that is already under way: the status must
+    // never claim success after a failure.
+    int no_error = 0;
+    exit_status.compare_exchange_strong(no_error, code);
+    request_end();
+    std::unique_lock lock(state_lock);
+    park_for_good(lock);
 }
 
-void run_program(int, char**, void (*run)())
+void request_end()
 {
-    run();
-    end_program();
+    std::lock_guard lock(state_lock);
+    end_requested = true;
+    state_changed.notify_all();
+}
+
+void request_pause()
+{
+    std::lock_guard lock(state_lock);
+    run_events.fetch_or(pause_pending);
+}
+
+void note_key_press()
+{
+    std::lock_guard lock(state_lock);
+    if (run_events.fetch_and(~pause_pending) & pause_pending)
+        state_changed.notify_all();
+}
+
+void sleep_unless_ending(int milliseconds)
+{
+    std::unique_lock lock(state_lock);
+    state_changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                           [] { return (run_events.load() & stop_pending) != 0; });
+}
+
+void exit_process(int status)
+{
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

@@ -1,1 +1,199 @@
-// Interim: placeholder until the service is written.
+#include "window_backend.hpp"
+
+#include "runtime_internal.hpp"
+
+// The standard headers first: Xlibint.h defines min and max as macros.
+#include <array>
+#include <poll.h>
+#include <string>
+
+#include <GL/glx.h>
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace {
+
+Display* display = nullptr;
+Window window = None;
+Window alert_window = None;
+bool alert_close_requested = false;
+Atom wm_protocols = None;
+Atom wm_delete_window = None;
+
+// Every keycode's symbol with and without Shift and Control, looked up once:
+// the converters below run under Xlib's display lock and must not call back
+// into Xlib.
+constexpr unsigned shift_column = 1;
+constexpr unsigned control_column = 2;
+std::array<std::array<KeySym, 4>, 256> key_symbols{};
+
+using wire_converter = Bool (*)(Display*, XEvent*, xEvent*);
+wire_converter convert_key_press = nullptr;
+wire_converter convert_client_message = nullptr;
+
+enum class window_event { other, end, pause, close_alert };
+
+window_event classify(const XEvent& event)
+{
+    if (event.type == KeyPress) {
+        const bool control = (event.xkey.state & ControlMask) != 0;
+        const unsigned column = ((event.xkey.state & ShiftMask) ? shift_column : 0) | (control ? control_column : 0);
+        const KeySym symbol = key_symbols[event.xkey.keycode & 0xFF][column];
+        // Ctrl+Pause counts as Break also under key maps that give Control no
+        // level of its own on that key.
+        if (symbol == XK_Break || (symbol == XK_Pause && control) || (symbol == XK_Scroll_Lock && control))
+            return window_event::end;
+        if (symbol == XK_Pause || (symbol == XK_Num_Lock && control))
+            return window_event::pause;
+        return window_event::other;
+    }
+    if (event.type == ClientMessage && event.xclient.message_type == wm_protocols &&
+        event.xclient.format == 32 && Atom(event.xclient.data.l[0]) == wm_delete_window)
+        return event.xclient.window == alert_window ? window_event::close_alert : window_event::end;
+    return window_event::other;
+}
+
+// Reports the event to the runtime; returns whether it is taken away from the
+// toolkit.
+bool take(const XEvent& event)
+{
+    switch (classify(event)) {
+    case window_event::end:
+        request_end();
+        return true;
+    case window_event::pause:
+        request_pause();
+        return true;
+    case window_event::close_alert:
+        alert_close_requested = true;
+        return true;
+    case window_event::other:
+        break;
+    }
+    if (event.type == KeyPress)
+        note_key_press();
+    return false;
+}
+
+// Xlib converts each event as it comes off the connection, before it enters
+// the queue the toolkit reads. An event refused here never reaches the toolkit,
+// which would otherwise destroy the window on a close request and drop Pause,
+// Break and Scroll Lock; and unlike a look into the queue before each of the
+// toolkit's turns, nothing can slip past while the toolkit reads.
+Bool take_key_press(Display* connection, XEvent* event, xEvent* wire)
+{
+    return convert_key_press(connection, event, wire) && !take(*event);
+}
+
+Bool take_client_message(Display* connection, XEvent* event, xEvent* wire)
+{
+    return convert_client_message(connection, event, wire) && !take(*event);
+}
+
+Bool is_runtime_event(Display*, XEvent* event, XPointer)
+{
+    return classify(*event) != window_event::other;
+}
+
+} // namespace
+
+void attach_window_system()
+{
+    display = glXGetCurrentDisplay();
+    window = glXGetCurrentDrawable();
+    wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+
+    int first_keycode = 0;
+    int last_keycode = 0;
+    XDisplayKeycodes(display, &first_keycode, &last_keycode);
+    for (int keycode = first_keycode; keycode <= last_keycode && keycode < 256; ++keycode) {
+        for (unsigned column = 0; column < 4; ++column) {
+            const unsigned state = ((column & shift_column) ? ShiftMask : 0) | ((column & control_column) ? ControlMask : 0);
+            unsigned consumed = 0;
+            KeySym symbol = NoSymbol;
+            XkbLookupKeySym(display, KeyCode(keycode), state, &consumed, &symbol);
+            key_symbols[std::size_t(keycode)][column] = symbol;
+        }
+    }
+
+    convert_key_press = XESetWireToEvent(display, KeyPress, take_key_press);
+    convert_client_message = XESetWireToEvent(display, ClientMessage, take_client_message);
+
+    // Whatever arrived while the window was being made is already queued.
+    XEvent event;
+    while (XCheckIfEvent(display, &event, is_runtime_event, nullptr))
+        take(event);
+}
+
+void wait_for_window_system(int timeout_ms)
+{
+    if (alert_close_requested) {
+        XDestroyWindow(display, alert_window);
+        alert_window = None;
+        alert_close_requested = false;
+    }
+    if (XEventsQueued(display, QueuedAfterFlush) > 0)
+        return;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, timeout_ms);
+}
+
+void hold_client_size(int width, int height)
+{
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints == nullptr)
+        return;
+    // Keeps the position hints the toolkit set for -geometry.
+    long supplied = 0;
+    XGetWMNormalHints(display, window, hints, &supplied);
+    hints->flags |= PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+}
+
+void show_alert(std::string_view title, std::string_view text)
+{
+    constexpr int margin = 16;
+    constexpr int least_width = 240;
+    const int screen = DefaultScreen(display);
+    const Window root = RootWindow(display, screen);
+    const std::string line(text);
+    const std::string caption(title);
+
+    XFontStruct* font = XLoadQueryFont(display, "fixed");
+    const int text_width = font ? XTextWidth(font, line.data(), int(line.size())) : 0;
+    const int width = text_width + 2 * margin > least_width ? text_width + 2 * margin : least_width;
+    const int height = (font ? font->ascent + font->descent : 0) + 2 * margin;
+
+    // The text is painted into the window's background, so the server shows
+    // it on every exposure and nothing here has to wait for events.
+    const Pixmap background = XCreatePixmap(display, root, unsigned(width), unsigned(height),
+                                            unsigned(DefaultDepth(display, screen)));
+    GC gc = XCreateGC(display, background, 0, nullptr);
+    XSetForeground(display, gc, WhitePixel(display, screen));
+    XFillRectangle(display, background, gc, 0, 0, unsigned(width), unsigned(height));
+    if (font) {
+        XSetFont(display, gc, font->fid);
+        XSetForeground(display, gc, BlackPixel(display, screen));
+        XDrawString(display, background, gc, margin, margin + font->ascent, line.data(), int(line.size()));
+        XFreeFont(display, font);
+    }
+    XFreeGC(display, gc);
+
+    alert_window = XCreateSimpleWindow(display, root, 0, 0, unsigned(width), unsigned(height), 1,
+                                       BlackPixel(display, screen), WhitePixel(display, screen));
+    XSetWindowBackgroundPixmap(display, alert_window, background);
+    XFreePixmap(display, background);
+    XStoreName(display, alert_window, caption.c_str());
+    // A window manager closes a window without this protocol by cutting its
+    // client's connection, which would take the program's window with it.
+    XSetWMProtocols(display, alert_window, &wm_delete_window, 1);
+    XMapRaised(display, alert_window);
+    XFlush(display);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// What the runtime's own sources share with one another: events.cpp keeps the
+// threads and the end, window.cpp the surfaces, the frames and the main
+// thread's loop. The program itself uses only the public headers.
+
+// Reports from the window's thread: a close request or one of the keys that
+// end the program, a key that pauses the run, and any key press at all (which
+// ends a pause).
+void request_end();
+void request_pause();
+void note_key_press();
+
+// Sleeps up to `milliseconds`, returning early once the end has begun, so that
+// a waiting run's thread parks without delay.
+void sleep_unless_ending(int milliseconds);
+
+// Ends the process at once with `status`. Static destructors and atexit
+// handlers are skipped on purpose: the main thread may be inside the window
+// toolkit at that moment, and tearing down state under it could crash or turn
+// the status into another one.
+[[noreturn]] void exit_process(int status);
+
+// The surfaces and frames, for run_program and the supervising thread.
+void create_default_screen();
+void start_rendering();
+void render_frame();
+// Once the end has begun no more frames are rendered; a use_surface still
+// waiting for the renderer then hands its thread to the end.
+void stop_rendering();
+
+// The main thread's part: creates the window and runs its loop for the rest of
+// the process's life.
+[[noreturn]] void run_window(int argc, char** argv);
