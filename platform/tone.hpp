@@ -12,11 +12,14 @@
 // played.
 void play_tone(int frequency_hz, int duration_ticks);
 
-// The tone's samples, one per frame (both channels carry the same value).
+// The tone's samples, one per frame (both channels carry the same value);
+// empty for a duration of 0. Same argument limits as play_tone.
 std::vector<std::int16_t> tone_samples(int frequency_hz, int duration_ticks);
 
 // For the runtime's start-up, supervising thread and end. Without a usable
-// device every call here and play_tone do nothing.
+// device these calls do nothing and play_tone queues nothing; it still checks
+// its arguments and a long tone still waits, so the run keeps its timing.
+// Closing twice, or without an open device, is harmless.
 void open_audio_device();
 void feed_audio_device(); // about every 16 ms, from the supervising thread
 void close_audio_device();

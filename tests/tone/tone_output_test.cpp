@@ -1,0 +1,372 @@
+// What the device really plays. tone_player runs in a child process with
+// OpenAL Soft's wave-file backend, which writes every mixed frame to a WAV
+// file; with dithering and the limiter off, 16-bit stereo at the device's own
+// rate passes through sample for sample, so the file must hold tone_samples
+// exactly, at the places the block stream puts them.
+#include "tone.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using samples = std::vector<std::int16_t>;
+
+constexpr std::size_t block_frames = 4096;
+
+// A fresh directory for one child's configuration, output and WAV file.
+class scratch_directory {
+public:
+    scratch_directory()
+    {
+        char name[] = "/tmp/brantivo-tone-XXXXXX";
+        if (mkdtemp(name))
+            path_ = name;
+    }
+    ~scratch_directory()
+    {
+        std::error_code ignored;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
+    }
+    scratch_directory(const scratch_directory&) = delete;
+    scratch_directory& operator=(const scratch_directory&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct player_result {
+    int exit_status = -1;
+    std::vector<long> played_ms; // how long each play_tone call took
+    samples left;
+    samples right;
+    bool wav_complete = false;
+};
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint32_t little_endian(const std::string& bytes, std::size_t at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// Reads a 16-bit stereo 44100 Hz WAV file. wav_complete stays false when the
+// header is not that, or when the data chunk's length was never filled in.
+void read_wav(const std::string& path, player_result& result)
+{
+    const std::string bytes = read_file(path);
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+        ADD_FAILURE() << "no RIFF WAVE file at " << path << " (" << bytes.size() << " bytes)";
+        return;
+    }
+    bool format_ok = false;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string id = bytes.substr(at, 4);
+        const std::size_t size = little_endian(bytes, at + 4, 4);
+        const std::size_t body = at + 8;
+        if (size > bytes.size() - body) {
+            ADD_FAILURE() << "chunk " << id << " runs past the end of the file";
+            return;
+        }
+        if (id == "fmt " && size >= 16) {
+            const std::uint32_t channels = little_endian(bytes, body + 2, 2);
+            const std::uint32_t rate = little_endian(bytes, body + 4, 4);
+            const std::uint32_t bits = little_endian(bytes, body + 14, 2);
+            format_ok = channels == 2 && rate == 44100 && bits == 16;
+            EXPECT_TRUE(format_ok) << channels << " channels, " << rate << " Hz, " << bits << " bits";
+        } else if (id == "data" && format_ok) {
+            for (std::size_t frame = body; frame + 4 <= body + size; frame += 4) {
+                result.left.push_back(static_cast<std::int16_t>(little_endian(bytes, frame, 2)));
+                result.right.push_back(static_cast<std::int16_t>(little_endian(bytes, frame + 2, 2)));
+            }
+            result.wav_complete = true;
+            return;
+        }
+        at = body + size + (size & 1);
+    }
+    ADD_FAILURE() << "no 16-bit stereo 44100 Hz data in " << path;
+}
+
+// Runs tone_player with these steps on the OpenAL Soft drivers named. The
+// child sees only its own configuration: HOME and XDG_CONFIG_HOME point into
+// the scratch directory, so no user's settings change the mix.
+player_result run_player(const std::string& drivers, const std::vector<std::string>& steps)
+{
+    player_result result;
+    scratch_directory scratch;
+    if (scratch.path().empty()) {
+        ADD_FAILURE() << "cannot make a scratch directory";
+        return result;
+    }
+    const std::string config = scratch.path() + "/alsoft.conf";
+    const std::string wav = scratch.path() + "/output.wav";
+    const std::string output = scratch.path() + "/stdout";
+    std::ofstream(config) << "[general]\n"
+                             "sample-type = int16\n"
+                             "channels = stereo\n"
+                             "frequency = 44100\n"
+                             "dither = false\n"
+                             "output-limiter = false\n"
+                             "[wave]\n"
+                             "file = "
+                          << wav << "\n";
+
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable = *entry;
+        if (variable.rfind("ALSOFT_", 0) != 0 && variable.rfind("HOME=", 0) != 0
+            && variable.rfind("XDG_CONFIG_HOME=", 0) != 0)
+            environment.push_back(variable);
+    }
+    environment.push_back("ALSOFT_DRIVERS=" + drivers);
+    environment.push_back("ALSOFT_CONF=" + config);
+    environment.push_back("HOME=" + scratch.path());
+    environment.push_back("XDG_CONFIG_HOME=" + scratch.path());
+
+    std::vector<std::string> arguments{TONE_PLAYER};
+    arguments.insert(arguments.end(), steps.begin(), steps.end());
+
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, TONE_PLAYER, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << TONE_PLAYER << ": " << std::strerror(spawned);
+        return result;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+
+    std::istringstream lines(read_file(output));
+    std::string word;
+    long milliseconds = 0;
+    while (lines >> word >> milliseconds)
+        result.played_ms.push_back(milliseconds);
+
+    if (std::filesystem::exists(wav))
+        read_wav(wav, result);
+    return result;
+}
+
+// The output holds these bursts in order, each exactly, on both channels, with
+// silence of any length around them and nothing else. Every tone starts with a
+// zero frame, so a burst starts one frame before the first sound after the
+// previous burst.
+void expect_bursts(const player_result& out, const std::vector<samples>& bursts)
+{
+    ASSERT_TRUE(out.wav_complete);
+    const std::size_t frames = out.left.size();
+    const auto silent = [&out](std::size_t frame) { return out.left[frame] == 0 && out.right[frame] == 0; };
+
+    std::size_t frame = 0;
+    for (std::size_t index = 0; index < bursts.size(); ++index) {
+        SCOPED_TRACE(testing::Message() << "burst " << index);
+        const samples& burst = bursts[index];
+        const std::size_t previous_end = frame;
+        while (frame < frames && silent(frame))
+            ++frame;
+        ASSERT_LT(frame, frames) << "the output has no sound here";
+        ASSERT_GT(frame, previous_end) << "no silence before this burst";
+        const std::size_t start = frame - 1;
+        ASSERT_LE(start + burst.size(), frames) << "the output ends inside the burst";
+
+        std::size_t mismatches = 0;
+        std::size_t first_mismatch = 0;
+        for (std::size_t i = 0; i < burst.size(); ++i) {
+            const bool same = out.left[start + i] == burst[i] && out.right[start + i] == burst[i];
+            if (!same && mismatches++ == 0)
+                first_mismatch = i;
+        }
+        EXPECT_EQ(mismatches, 0u) << "first difference " << first_mismatch << " frames in: played "
+                                  << out.left[start + first_mismatch] << "/" << out.right[start + first_mismatch]
+                                  << ", expected " << burst[first_mismatch];
+        frame = start + burst.size();
+    }
+
+    std::size_t sounding_after = 0;
+    for (; frame < frames; ++frame)
+        sounding_after += !silent(frame);
+    EXPECT_EQ(sounding_after, 0u) << "sound after the last burst";
+}
+
+samples concatenate(std::initializer_list<samples> parts)
+{
+    samples whole;
+    for (const samples& part : parts)
+        whole.insert(whole.end(), part.begin(), part.end());
+    return whole;
+}
+
+samples silence(std::size_t frames)
+{
+    return samples(frames, 0);
+}
+
+std::string step(int frequency_hz, int duration_ticks)
+{
+    return std::to_string(frequency_hz) + ":" + std::to_string(duration_ticks);
+}
+
+// A short tone returns at once; this bound only catches a wait that should
+// not be there.
+constexpr long at_once_ms = 100;
+// Slack above an exact wait for a loaded machine's late wake-ups; under the
+// 102 ms that a 371 ms queue would add if it were counted.
+constexpr long wait_slack_ms = 80;
+
+struct run_tone {
+    int frequency_hz;
+    int duration_ticks;
+};
+const run_tone run_tones[] = {{1000, 1}, {44, 2}};
+
+// The player closes the device once more at its end: closing is idempotent
+// and the WAV file is complete after the first close.
+TEST(ToneOutput, RunTonePlaysSampleForSampleAndReturnsAtOnce)
+{
+    for (const run_tone& t : run_tones) {
+        SCOPED_TRACE(testing::Message() << t.frequency_hz << " Hz, " << t.duration_ticks << " ticks");
+        const player_result out = run_player("wave", {step(t.frequency_hz, t.duration_ticks), "sleep:300", "close"});
+        EXPECT_EQ(out.exit_status, 0);
+        ASSERT_EQ(out.played_ms.size(), 1u);
+        EXPECT_LT(out.played_ms[0], at_once_ms);
+        expect_bursts(out, {tone_samples(t.frequency_hz, t.duration_ticks)});
+    }
+}
+
+// Leading silence cannot be told from the device's own silence, so the tone
+// follows a long one that keeps the source playing. That lead tone (24211
+// frames, longer than a block) starts a block; its last block is padded with
+// silence while it still plays, and the tone after it starts with silence up
+// to its own length short of a block, so it ends on a block boundary.
+TEST(ToneOutput, ToneAfterACompletedBlockEndsOnABlockBoundary)
+{
+    const samples lead = tone_samples(1000, 10);
+    const std::size_t lead_blocks = (lead.size() + block_frames - 1) / block_frames;
+    for (const run_tone& t : run_tones) {
+        SCOPED_TRACE(testing::Message() << t.frequency_hz << " Hz, " << t.duration_ticks << " ticks");
+        const samples tone = tone_samples(t.frequency_hz, t.duration_ticks);
+        const samples expected = concatenate({lead, silence(lead_blocks * block_frames - lead.size()),
+                                              silence(block_frames - tone.size()), tone});
+        ASSERT_EQ(expected.size() % block_frames, 0u);
+
+        // play_tone(1000, 10) holds the caller about 271 ms, long after the
+        // padding and long before the lead tone ends.
+        const player_result out =
+            run_player("wave", {step(1000, 10), step(t.frequency_hz, t.duration_ticks), "sleep:700"});
+        EXPECT_EQ(out.exit_status, 0);
+        expect_bursts(out, {expected});
+    }
+}
+
+// Without a completed block in between, a tone joins the stream right where
+// the one before it ended: no leading silence.
+TEST(ToneOutput, TonesQueuedTogetherFollowEachOtherWithoutSilence)
+{
+    const player_result out = run_player("wave", {step(1000, 1), step(44, 2), "sleep:400"});
+    EXPECT_EQ(out.exit_status, 0);
+    expect_bursts(out, {concatenate({tone_samples(1000, 1), tone_samples(44, 2)})});
+}
+
+// After the source has run dry and stopped, the next tone restarts it; the
+// blocks it already played must not sound a second time.
+TEST(ToneOutput, ToneAfterThePlaybackStoppedPlaysOnce)
+{
+    const player_result out = run_player("wave", {step(44, 2), "sleep:300", step(1000, 1), "sleep:300"});
+    EXPECT_EQ(out.exit_status, 0);
+    expect_bursts(out, {tone_samples(44, 2), tone_samples(1000, 1)});
+}
+
+// A long tone holds the caller trunc(0.95 L) - 250 ms, L its length in whole
+// ms; audio already queued adds trunc(0.95 Q) - 250 ms once Q is 375 ms or
+// more. Three 219 ms tones leave seven whole blocks queued: Q = 650 ms; two
+// leave four: Q = 371 ms, which counts as nothing.
+TEST(ToneOutput, LongToneWaitsForMostOfItselfAndOfALongQueue)
+{
+    const samples long_tone = tone_samples(1000, 10); // L = 549 ms
+    const samples short_tone = tone_samples(1000, 4); // L = 219 ms: no wait
+    {
+        SCOPED_TRACE("alone");
+        const player_result out = run_player("wave", {step(1000, 10), "sleep:500"});
+        EXPECT_EQ(out.exit_status, 0);
+        ASSERT_EQ(out.played_ms.size(), 1u);
+        EXPECT_GE(out.played_ms[0], 271);
+        EXPECT_LT(out.played_ms[0], 271 + wait_slack_ms);
+        expect_bursts(out, {long_tone});
+    }
+    {
+        SCOPED_TRACE("behind three 219 ms tones");
+        const player_result out =
+            run_player("wave", {step(1000, 4), step(1000, 4), step(1000, 4), step(1000, 10), "sleep:1000"});
+        EXPECT_EQ(out.exit_status, 0);
+        ASSERT_EQ(out.played_ms.size(), 4u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LT(out.played_ms[static_cast<std::size_t>(i)], at_once_ms);
+        EXPECT_GE(out.played_ms[3], 271 + 367);
+        EXPECT_LT(out.played_ms[3], 271 + 367 + wait_slack_ms);
+        expect_bursts(out, {concatenate({short_tone, short_tone, short_tone, long_tone})});
+    }
+    {
+        SCOPED_TRACE("behind two 219 ms tones");
+        const player_result out = run_player("wave", {step(1000, 4), step(1000, 4), step(1000, 10), "sleep:900"});
+        EXPECT_EQ(out.exit_status, 0);
+        ASSERT_EQ(out.played_ms.size(), 3u);
+        EXPECT_GE(out.played_ms[2], 271);
+        EXPECT_LT(out.played_ms[2], 271 + wait_slack_ms);
+        expect_bursts(out, {concatenate({short_tone, short_tone, long_tone})});
+    }
+}
+
+// No driver that OpenAL Soft knows: the device does not open. Nothing plays,
+// nothing fails, and a long tone still takes its own time but no queue's.
+TEST(ToneOutput, WithoutADeviceTonesAreSilentAndKeepTheirTiming)
+{
+    const player_result out =
+        run_player("null-nonexistent", {step(1000, 1), step(1000, 4), step(1000, 4), step(1000, 4), step(1000, 10)});
+    EXPECT_EQ(out.exit_status, 0);
+    EXPECT_FALSE(out.wav_complete);
+    ASSERT_EQ(out.played_ms.size(), 5u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LT(out.played_ms[static_cast<std::size_t>(i)], at_once_ms);
+    EXPECT_GE(out.played_ms[4], 271);
+    EXPECT_LT(out.played_ms[4], 271 + wait_slack_ms);
+}
+
+} // namespace
