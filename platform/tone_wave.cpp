@@ -1,5 +1,6 @@
-// The tone's waveform: a pure function of frequency and duration, shared by
-// every audio backend and checked sample for sample by the tests.
+// The tone's waveform: a pure function of frequency and duration, apart from
+// the device code, so that what the device plays can be held against it
+// sample for sample.
 #include "tone.hpp"
 
 #include "events.hpp"
