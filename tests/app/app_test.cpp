@@ -3,8 +3,9 @@
 #include "heard_tone.hpp"
 #include "test_display.hpp"
 
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
+// After GoogleTest: Xlib's macros (None, Bool, Status) would break its headers.
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,11 +27,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using clock_type = std::chrono::steady_clock;
 
-const testing::Environment* const display = testing::AddGlobalTestEnvironment(new class : public testing::Environment {
-    std::unique_ptr<test_display> server;
-    void SetUp() override { server = std::make_unique<test_display>(); }
-    void TearDown() override { server.reset(); }
-});
+// Registered before GoogleTest's main runs the tests.
+const bool private_display = (use_test_display_for_all_tests(), true);
 
 pid_t spawn(const std::vector<std::string>& command)
 {
@@ -191,7 +189,9 @@ TEST_F(brantivo_run, a_close_request_during_the_wait_ends_at_once_and_keeps_the_
         const auto give_up = clock_type::now() + 1500ms;
         while (clipboard().rfind("https://", 0) != 0 && clock_type::now() < give_up)
             std::this_thread::sleep_for(10ms);
-        EXPECT_TRUE(send_close_request("Brantivo"));
+        // The run's thread may get there before the window exists.
+        while (!send_close_request("Brantivo") && clock_type::now() < give_up)
+            std::this_thread::sleep_for(10ms);
     });
     EXPECT_EQ(run.status, 0);
     EXPECT_LT(run.seconds, 1.8) << "the close request did not cut the wait short";
