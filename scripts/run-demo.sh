@@ -23,7 +23,7 @@ shorten() { tr '\r\n' '  ' | cut -c1-72; }
 show_run() {
   local title=$1 text=$2
   rm -f "$work/sound.wav"
-  printf '%s' "$text" | xclip -selection clipboard -i
+  printf "%s" "$text" | xclip -selection clipboard -i 2>/dev/null
   echo "$title"
   echo "  clipboard before: $(xclip -selection clipboard -o | shorten)"
   local start end status=0
