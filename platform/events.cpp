@@ -64,6 +64,9 @@ thread_local bool on_run_thread = false;
         while (!run_parked)
             state_changed.wait_for(lock, supervising_cycle);
     }
+    // A run that ends before the window is up must not hide a start-up
+    // failure (bad toolkit options, no display) behind status 0.
+    wait_for_window_start_up();
     // Closing the device lets the audio library finish what it writes.
     close_audio_device();
     exit_process(exit_status.load());

@@ -32,3 +32,8 @@ void stop_rendering();
 // The main thread's part: creates the window and runs its loop for the rest of
 // the process's life.
 [[noreturn]] void run_window(int argc, char** argv);
+
+// Returns once the window is set up. A start-up that fails ends the process
+// with status 1 instead, so an end that waits here never reports success for
+// a start-up that failed.
+void wait_for_window_start_up();

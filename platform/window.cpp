@@ -118,6 +118,11 @@ std::mutex title_lock;
 std::string window_title = "Untitled";
 unsigned title_changes = 0;
 
+// Set once the window is up, for an end that waits for it.
+std::mutex start_up_lock;
+std::condition_variable start_up_finished;
+bool window_started = false;
+
 // The main thread's own state.
 const char* program_name = "";
 frame shown_frame;
@@ -301,6 +306,12 @@ void render_frame()
     frame_fresh = true;
 }
 
+void wait_for_window_start_up()
+{
+    std::unique_lock lock(start_up_lock);
+    start_up_finished.wait(lock, [] { return window_started; });
+}
+
 void run_window(int argc, char** argv)
 {
     program_name = argc > 0 ? argv[0] : "brantivo";
@@ -337,6 +348,11 @@ void run_window(int argc, char** argv)
     glutReshapeFunc(note_client_size);
     glutSpecialFunc(end_on_alt_f4);
     glutCloseFunc(window_closed);
+    {
+        std::lock_guard lock(start_up_lock);
+        window_started = true;
+        start_up_finished.notify_all();
+    }
 
     for (;;) {
         wait_for_window_system(window_loop_timeout_ms);
