@@ -1,0 +1,320 @@
+// The X11 clipboard against real peers (xclip, xsel) and small X clients that
+// misbehave on purpose, all on a private display. Writes from this process
+// start the keeper on first use, which is safe here: the tests run on one
+// thread whenever they write.
+// GoogleTest before Xlib, whose macros (None, Bool) would clash with it.
+#include <gtest/gtest.h>
+
+#include "clipboard.hpp"
+#include "test_display.hpp"
+#include "x_peers.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using steady = std::chrono::steady_clock;
+
+[[maybe_unused]] const bool display_registered = (use_test_display_for_all_tests(), true);
+
+const std::vector<std::string> xclip_in = {"xclip", "-selection", "clipboard", "-i"};
+const std::vector<std::string> xsel_in = {"xsel", "--clipboard", "--input"};
+
+std::vector<std::string> with(std::vector<std::string> command, std::initializer_list<std::string> more)
+{
+    command.insert(command.end(), more);
+    return command;
+}
+
+std::vector<std::string> xclip_out(const std::string& target)
+{
+    return {"xclip", "-selection", "clipboard", "-o", "-t", target};
+}
+
+// Puts a text with xclip or xsel; both stay behind in the background and own
+// the clipboard until someone else takes it. They may return before their
+// background copy owns it, so the put ends when the owner has changed.
+void put(const std::vector<std::string>& command, const std::string& text)
+{
+    const Window before = clipboard_owner();
+    const command_result result = run_command(command, text, false);
+    ASSERT_TRUE(result.finished && result.status == 0) << command[0] << " could not put the text";
+    const bool taken = eventually([&] { const Window now = clipboard_owner(); return now != before && now != None; }, 5s);
+    ASSERT_TRUE(taken) << command[0] << " never took the clipboard";
+}
+
+std::string paste(const std::vector<std::string>& command)
+{
+    const command_result result = run_command(command);
+    EXPECT_TRUE(result.finished) << command[0] << " did not finish";
+    return result.output;
+}
+
+std::string high_bytes()
+{
+    std::string text;
+    for (int byte = 128; byte <= 255; ++byte)
+        text += static_cast<char>(byte);
+    return text;
+}
+
+std::string large_text()
+{
+    // 20 MB of printable bytes, none repeating in a short period, so a piece
+    // lost, doubled or reordered in an INCR transfer shows.
+    std::string text(20 << 20, ' ');
+    std::mt19937 random(20);
+    for (char& c : text)
+        c = static_cast<char>('!' + random() % 94);
+    return text;
+}
+
+struct writer_run {
+    command_result result;
+    pid_t keeper = 0;
+    std::string read_before; // with --read-first
+};
+
+// The writer is a separate program so that it can exit while its keeper
+// stays. Its output must close as soon as it exits: a keeper that held on to
+// it would keep the reader (here, like a shell's $(...)) waiting.
+writer_run run_writer(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), CLIPBOARD_WRITER);
+    writer_run run;
+    run.result = run_command(arguments, {}, true, 5s);
+    const auto line_end = run.result.output.find('\n');
+    if (line_end != std::string::npos) {
+        run.keeper = std::stoi(run.result.output.substr(0, line_end));
+        run.read_before = run.result.output.substr(line_end + 1);
+    }
+    return run;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(ClipboardRead, TakesTheTextOtherProgramsPut)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> put_with;
+        std::string put;
+        std::string read;
+    } cases[] = {
+        {"UTF-8 with line ends", with(xclip_in, {"-t", "UTF8_STRING"}), "gr\xc3\xbc\xc3\x9f" "e\r\n\xe2\x82\xac 5",
+         "gr\xc3\xbc\xc3\x9f" "e\r\n\xe2\x82\xac 5"},
+        {"bytes 128 to 255 as STRING", with(xclip_in, {"-t", "STRING"}), high_bytes(), high_bytes()},
+        {"a zero byte ends the text", with(xclip_in, {"-t", "UTF8_STRING"}), std::string("before\0after", 12),
+         "before"},
+        {"xsel", xsel_in, "\"addocid\": \"abcdefghijk\"", "\"addocid\": \"abcdefghijk\""},
+        {"bytes 128 to 255 from xsel", xsel_in, high_bytes(), high_bytes()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(c.put_with, c.put);
+        EXPECT_EQ(read_clipboard_text(), c.read);
+    }
+}
+
+TEST(ClipboardRead, AsksForStringWhenUtf8IsRefused)
+{
+    const fake_owner owner({{"STRING", "caf\xe9"}}, fake_owner::behaviour::answers);
+    EXPECT_EQ(read_clipboard_text(), "caf\xe9");
+}
+
+TEST(ClipboardRead, TakesALargeTextWhole)
+{
+    const std::string text = large_text();
+    put(xclip_in, text);
+    const std::string read = read_clipboard_text();
+    EXPECT_EQ(read.size(), text.size());
+    EXPECT_TRUE(read == text) << "the bytes differ";
+}
+
+// Each case leaves the reader nothing to take; the read must come back empty
+// and in time, and the next read must find the next text, not a late answer
+// to the failed one.
+TEST(ClipboardRead, GivesTheEmptyTextWhenNoTextComes)
+{
+    using how = fake_owner::behaviour;
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<fake_owner>()> set_up;
+    } cases[] = {
+        {"no owner", [] { clear_clipboard(); return nullptr; }},
+        {"an image and no text",
+         [] {
+             put(with(xclip_in, {"-t", "image/png"}), "\x89PNG\r\n\x1a\n");
+             return nullptr;
+         }},
+        {"an owner that never answers",
+         [] { return std::make_unique<fake_owner>(std::map<std::string, std::string>{{"UTF8_STRING", "unsent"}},
+                                                  how::stays_silent); }},
+        {"an INCR transfer that stalls",
+         [] { return std::make_unique<fake_owner>(std::map<std::string, std::string>{{"UTF8_STRING", "cut short"}},
+                                                  how::stalls_mid_transfer); }},
+        {"an answer after the deadline",
+         [] { return std::make_unique<fake_owner>(std::map<std::string, std::string>{{"UTF8_STRING", "too late"}},
+                                                  how::answers_late); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto owner = c.set_up();
+        const auto start = steady::now();
+        EXPECT_EQ(read_clipboard_text(), "");
+        EXPECT_LT(steady::now() - start, 3s) << "the read hung";
+
+        // Long enough for a late answer to be on its way back.
+        std::this_thread::sleep_for(600ms);
+        put(xclip_in, "the next text");
+        EXPECT_EQ(read_clipboard_text(), "the next text");
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(ClipboardWrite, OtherProgramsReadTheText)
+{
+    const struct {
+        const char* what;
+        std::string written;
+        std::string read;
+    } texts[] = {
+        {"a watch-page URL", "https://www.youtube.com/watch?v=abcdefghijk", "https://www.youtube.com/watch?v=abcdefghijk"},
+        {"bytes 128 to 255", high_bytes(), high_bytes()},
+        {"a zero byte ends the text", std::string("before\0after", 12), "before"},
+    };
+    const struct {
+        const char* what;
+        std::function<std::string()> read;
+    } readers[] = {
+        // First, right after the write: it returns once the keeper owns the
+        // clipboard, so no earlier owner can answer.
+        {"read_clipboard_text", [] { return read_clipboard_text(); }},
+        {"xclip UTF8_STRING", [] { return paste(xclip_out("UTF8_STRING")); }},
+        {"xclip STRING", [] { return paste(xclip_out("STRING")); }},
+        {"xclip TEXT", [] { return paste(xclip_out("TEXT")); }},
+        {"xsel", [] { return paste({"xsel", "--clipboard", "--output"}); }},
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.what);
+        write_clipboard_text(text.written);
+        for (const auto& reader : readers) {
+            SCOPED_TRACE(reader.what);
+            EXPECT_EQ(reader.read(), text.read);
+        }
+    }
+}
+
+TEST(ClipboardWrite, AnswersAsAnIcccmOwner)
+{
+    write_clipboard_text("owned");
+    x_requestor requestor;
+    const Atom utf8 = requestor.atom("UTF8_STRING");
+    const Atom image = requestor.atom("image/png");
+    const Atom answer = requestor.atom("ANSWER");
+
+    ASSERT_EQ(requestor.convert(requestor.atom("TARGETS"), answer), answer);
+    std::vector<std::string> offered;
+    for (const long atom : requestor.read(answer).items)
+        offered.push_back(requestor.atom_name(static_cast<Atom>(atom)));
+    for (const char* target : {"TARGETS", "UTF8_STRING", "STRING", "TEXT", "TIMESTAMP", "MULTIPLE"})
+        EXPECT_NE(std::find(offered.begin(), offered.end(), target), offered.end()) << target << " not offered";
+
+    ASSERT_EQ(requestor.convert(requestor.atom("TIMESTAMP"), answer), answer);
+    const auto timestamp = requestor.read(answer);
+    EXPECT_EQ(requestor.atom_name(timestamp.type), "INTEGER");
+    ASSERT_EQ(timestamp.items.size(), 1u);
+    EXPECT_NE(timestamp.items[0], 0) << "owned since CurrentTime";
+
+    EXPECT_EQ(requestor.convert(image, answer), static_cast<Atom>(None)) << "a target we do not have";
+
+    // A client from before ICCCM 2.0 names no property: the answer goes into
+    // the property named like the target.
+    ASSERT_EQ(requestor.convert(utf8, None), utf8);
+    EXPECT_EQ(requestor.read(utf8).bytes, "owned");
+
+    // MULTIPLE: each pair converted on its own, a refused pair marked None.
+    const Atom pairs = requestor.atom("PAIRS"), first = requestor.atom("FIRST"), second = requestor.atom("SECOND");
+    requestor.write_atoms(pairs, requestor.atom("ATOM_PAIR"), {utf8, first, image, second});
+    ASSERT_EQ(requestor.convert(requestor.atom("MULTIPLE"), pairs), pairs);
+    EXPECT_EQ(requestor.read(first).bytes, "owned");
+    const std::vector<long> expected = {static_cast<long>(utf8), static_cast<long>(first), static_cast<long>(image),
+                                        None};
+    EXPECT_EQ(requestor.read(pairs).items, expected);
+}
+
+TEST(ClipboardWrite, SendsALargeTextWhole)
+{
+    const std::string text = large_text();
+    write_clipboard_text(text);
+    const std::string by_xclip = paste(xclip_out("UTF8_STRING"));
+    EXPECT_EQ(by_xclip.size(), text.size());
+    EXPECT_TRUE(by_xclip == text) << "xclip's copy differs";
+    const std::string by_us = read_clipboard_text();
+    EXPECT_EQ(by_us.size(), text.size());
+    EXPECT_TRUE(by_us == text) << "our own copy differs";
+}
+
+TEST(ClipboardWrite, TextOutlivesTheWritingProgramUntilTheClipboardChanges)
+{
+    const writer_run writer = run_writer({"https://www.youtube.com/watch?v=keptkeptkep"});
+    ASSERT_TRUE(writer.result.finished) << "the writer's output stayed open";
+    ASSERT_EQ(writer.result.status, 0);
+    ASSERT_GT(writer.keeper, 0);
+
+    EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "https://www.youtube.com/watch?v=keptkeptkep");
+    EXPECT_FALSE(process_gone(writer.keeper));
+
+    put(xclip_in, "someone else's");
+    EXPECT_TRUE(eventually([&] { return process_gone(writer.keeper); }, 3s)) << "the keeper lingers";
+    EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "someone else's");
+}
+
+TEST(ClipboardWrite, SecondRunReadsTheFirstRunsTextThenReplacesIt)
+{
+    const writer_run first = run_writer({"first run"});
+    ASSERT_TRUE(first.result.finished);
+    ASSERT_GT(first.keeper, 0);
+
+    const writer_run second = run_writer({"--read-first", "second run"});
+    ASSERT_TRUE(second.result.finished);
+    EXPECT_EQ(second.read_before, "first run");
+    EXPECT_TRUE(eventually([&] { return process_gone(first.keeper); }, 3s)) << "the first keeper lingers";
+    EXPECT_FALSE(process_gone(second.keeper));
+    EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "second run");
+}
+
+TEST(ClipboardWrite, FailedWriteLeavesTheClipboardAsItWas)
+{
+    put(xclip_in, "the user's text");
+    // The writer's keeper cannot reach any display, so it never gets to own
+    // the clipboard; the text already there must survive that.
+    const writer_run writer = run_writer({"--display", ":4093", "new text"});
+    EXPECT_TRUE(writer.result.finished);
+    EXPECT_EQ(writer.result.status, 0);
+    EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "the user's text");
+}
+
+TEST(ClipboardWrite, HandsTheTextToAClipboardManager)
+{
+    const fake_manager manager;
+    const writer_run writer = run_writer({"saved by the manager"});
+    ASSERT_TRUE(writer.result.finished);
+    ASSERT_GT(writer.keeper, 0);
+
+    EXPECT_TRUE(eventually([&] { return manager.saved(); }, 3s)) << "the keeper never asked the manager";
+    EXPECT_TRUE(eventually([&] { return process_gone(writer.keeper); }, 3s)) << "the keeper stays";
+    EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "saved by the manager");
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#pragma once
+
+// The other side of the clipboard in the tests: real programs (xclip, xsel,
+// the clipboard writer) and small X clients that each play one part. Every X
+// client here opens its own connection to the test display.
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+struct command_result {
+    bool finished = false; // exited and closed its output within the limit
+    int status = -1;
+    std::string output;
+};
+
+// Runs a program with `input` on its standard input. Its standard output is
+// collected when `capture` is set and goes to /dev/null otherwise; standard
+// error always goes to /dev/null. A program that has not exited and closed
+// its output within `limit` is killed and reported unfinished.
+command_result run_command(const std::vector<std::string>& command, std::string_view input = {},
+                           bool capture = true, std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+// True once `condition` holds, checked every 20 ms; false after `limit`.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
+// No such process, or only its exit status waiting to be collected.
+bool process_gone(pid_t pid);
+
+// The window that owns CLIPBOARD now, or None.
+Window clipboard_owner();
+
+// Leaves the CLIPBOARD selection without an owner: takes it on a connection
+// of its own, then closes that connection.
+void clear_clipboard();
+
+// A client that owns CLIPBOARD and serves `offers` (target name to bytes)
+// from a thread of its own; other targets are refused. The destructor closes
+// its connection, which leaves the clipboard without an owner if it still
+// owned it.
+class fake_owner {
+public:
+    enum class behaviour {
+        answers,
+        answers_late,        // each answer after 1.3 s
+        stays_silent,        // reads no request at all
+        stalls_mid_transfer, // INCR, the first piece, then nothing
+    };
+
+    fake_owner(std::map<std::string, std::string> offers, behaviour how);
+    ~fake_owner();
+    fake_owner(const fake_owner&) = delete;
+    fake_owner& operator=(const fake_owner&) = delete;
+
+private:
+    void serve();
+    void answer(const XSelectionRequestEvent& request);
+
+    std::map<std::string, std::string> offers_;
+    behaviour how_;
+    Display* display_;
+    Window window_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A clipboard manager reduced to its duty: it owns CLIPBOARD_MANAGER, and
+// asked to convert it to SAVE_TARGETS it copies the clipboard's text under
+// the targets the asker names, takes the clipboard and serves the copies.
+class fake_manager {
+public:
+    fake_manager();
+    ~fake_manager();
+    fake_manager(const fake_manager&) = delete;
+    fake_manager& operator=(const fake_manager&) = delete;
+
+    // True once a SAVE_TARGETS request has been carried out.
+    bool saved() const { return saved_; }
+
+private:
+    void serve();
+    void save(const XSelectionRequestEvent& request);
+    void answer(const XSelectionRequestEvent& request);
+
+    Display* display_;
+    Window window_;
+    std::map<Atom, std::string> copies_;
+    std::atomic<bool> saved_{false};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A requestor as an ICCCM client would be one, for asking the owner things
+// that xclip cannot ask.
+class x_requestor {
+public:
+    x_requestor();
+    ~x_requestor();
+    x_requestor(const x_requestor&) = delete;
+    x_requestor& operator=(const x_requestor&) = delete;
+
+    struct contents {
+        Atom type = None;
+        int format = 0;
+        std::vector<long> items; // format 32
+        std::string bytes;       // format 8
+    };
+
+    Atom atom(const char* name);
+    std::string atom_name(Atom atom);
+    // Asks CLIPBOARD's owner for `target` into `property` on our window and
+    // returns the property the answer names: None for a refusal or when no
+    // answer came within 3 s.
+    Atom convert(Atom target, Atom property);
+    contents read(Atom property);
+    void write_atoms(Atom property, Atom type, const std::vector<Atom>& atoms);
+
+private:
+    Display* display_;
+    Window window_;
+};
