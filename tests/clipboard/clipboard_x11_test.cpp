@@ -141,8 +141,7 @@ TEST(ClipboardRead, TakesALargeTextWhole)
 }
 
 // Each case leaves the reader nothing to take; the read must come back empty
-// and in time, and the next read must find the next text, not a late answer
-// to the failed one.
+// and in time, and the next read must work as before.
 TEST(ClipboardRead, GivesTheEmptyTextWhenNoTextComes)
 {
     using how = fake_owner::behaviour;
@@ -162,9 +161,6 @@ TEST(ClipboardRead, GivesTheEmptyTextWhenNoTextComes)
         {"an INCR transfer that stalls",
          [] { return std::make_unique<fake_owner>(std::map<std::string, std::string>{{"UTF8_STRING", "cut short"}},
                                                   how::stalls_mid_transfer); }},
-        {"an answer after the deadline",
-         [] { return std::make_unique<fake_owner>(std::map<std::string, std::string>{{"UTF8_STRING", "too late"}},
-                                                  how::answers_late); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,11 +169,19 @@ TEST(ClipboardRead, GivesTheEmptyTextWhenNoTextComes)
         EXPECT_EQ(read_clipboard_text(), "");
         EXPECT_LT(steady::now() - start, 3s) << "the read hung";
 
-        // Long enough for a late answer to be on its way back.
-        std::this_thread::sleep_for(600ms);
         put(xclip_in, "the next text");
         EXPECT_EQ(read_clipboard_text(), "the next text");
     }
+}
+
+TEST(ClipboardRead, TakesNoLateAnswerForTheNextOne)
+{
+    const fake_owner late({{"UTF8_STRING", "too late"}}, fake_owner::behaviour::answers_late);
+    EXPECT_EQ(read_clipboard_text(), "");
+    // Past the time the late answer comes back.
+    std::this_thread::sleep_for(1200ms);
+    put(xclip_in, "the next text");
+    EXPECT_EQ(read_clipboard_text(), "the next text");
 }
 
 // ---------------------------------------------------------------------------

@@ -285,7 +285,7 @@ void fake_owner::serve()
             continue;
         const XSelectionRequestEvent& request = event.xselectionrequest;
         if (how_ == behaviour::answers_late)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1600));
         if (how_ == behaviour::stalls_mid_transfer && stalled_requestor == None) {
             char* target = XGetAtomName(display_, request.target);
             const auto offer = offers_.find(target);

@@ -50,7 +50,7 @@ class fake_owner {
 public:
     enum class behaviour {
         answers,
-        answers_late,        // each answer after 1.3 s
+        answers_late,        // each answer after 1.6 s
         stays_silent,        // reads no request at all
         stalls_mid_transfer, // INCR, the first piece, then nothing
     };
