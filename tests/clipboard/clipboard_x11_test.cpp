@@ -2,6 +2,7 @@
 // misbehave on purpose, all on a private display. Writes from this process
 // start the keeper on first use, which is safe here: the tests run on one
 // thread whenever they write.
+
 // GoogleTest before Xlib, whose macros (None, Bool) would clash with it.
 #include <gtest/gtest.h>
 
