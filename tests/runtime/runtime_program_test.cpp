@@ -34,14 +34,19 @@ long long milliseconds_since(steady::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - start).count();
 }
 
-// Without a window manager nobody gives the window the keyboard focus, so
-// each key press first takes it, as clicking the window would; only a window
-// on the screen can have it.
-int press_keys(x_observer& x, x_observer::window_id window, const std::string& keys)
+// Without a window manager nobody gives the window the keyboard focus; the
+// test takes it for the window, as clicking it would. Only a window on the
+// screen can have it.
+bool focus(x_observer& x, x_observer::window_id window)
 {
-    if (!x.eventually([&] { return x.viewable(window); }, settle))
-        return -1;
-    return run_command({"xdotool", "windowfocus", "--sync", std::to_string(window), "key", keys});
+    return x.eventually([&] { return x.viewable(window); }, settle) &&
+           run_command({"xdotool", "windowfocus", "--sync", std::to_string(window)}) == 0;
+}
+
+// Presses keys on the focused window, like a user at the keyboard.
+int press_keys(const std::string& keys)
+{
+    return run_command({"xdotool", "key", keys});
 }
 
 int waited_milliseconds(const std::string& output)
@@ -150,12 +155,16 @@ TEST_P(RuntimeEnd, EndsAWaitingRunPromptlyWithStatus0)
     const auto window = x.wait_for_window(start_up);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(probe.wait_for_line("waiting", start_up));
+    if (GetParam().keys) {
+        ASSERT_TRUE(focus(x, window));
+    }
 
     const auto sent = steady::now();
-    if (GetParam().keys)
-        ASSERT_EQ(press_keys(x, window, GetParam().keys), 0);
-    else
+    if (GetParam().keys) {
+        ASSERT_EQ(press_keys(GetParam().keys), 0);
+    } else {
         x.send_close_request(window);
+    }
     const auto status = probe.wait_for_exit(prompt);
     const long long took = milliseconds_since(sent);
 
@@ -204,20 +213,24 @@ class RuntimePause : public testing::TestWithParam<pause_case> {};
 
 TEST_P(RuntimePause, HoldsTheRunUntilAnotherKeyWhileTheWaitsClockRuns)
 {
+    // The pause comes while the run reads its input, so that it is pending
+    // when the wait starts however slowly the key press is made.
     const pause_case& c = GetParam();
-    probe_process probe("title:Probe;surface:1,1,8;say:waiting;wait:" + std::to_string(c.wait_seconds) +
+    probe_process probe("title:Probe;surface:1,1,8;say:reading;read;wait:" + std::to_string(c.wait_seconds) +
                         ";say:after;end");
     x_observer x;
     const auto window = x.wait_for_window(start_up);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(probe.wait_for_line("waiting", start_up));
-    const auto waiting = steady::now();
+    ASSERT_TRUE(probe.wait_for_line("reading", start_up));
+    ASSERT_TRUE(focus(x, window));
+    ASSERT_EQ(press_keys(c.pause_keys), 0);
 
-    ASSERT_EQ(press_keys(x, window, c.pause_keys), 0);
+    probe.send_line();
+    const auto waiting = steady::now();
     std::this_thread::sleep_for(c.held);
     probe.wait_for_exit(0ms);
     const bool went_on_while_held = probe.output().find("after") != std::string::npos;
-    ASSERT_EQ(press_keys(x, window, "a"), 0);
+    ASSERT_EQ(press_keys("a"), 0);
     const long long resumed = milliseconds_since(waiting);
 
     ASSERT_TRUE(probe.wait_for_line("after", settle));

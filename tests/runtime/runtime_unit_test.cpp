@@ -71,7 +71,9 @@ TEST_P(WaitSlices, OnlyAWaitOf10MsOrMoreIsHeldAndItsClockRunsMeanwhile)
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     other_key.join();
 
-    EXPECT_GE(took, GetParam().least_ms);
+    // The runtime's clock counts whole milliseconds, so a wait may come up to
+    // one millisecond short of a finer clock.
+    EXPECT_GE(took, GetParam().least_ms - 1);
     EXPECT_LT(took, GetParam().most_ms);
 }
 
