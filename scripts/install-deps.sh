@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Installs what building and testing Brantivo needs on a Debian machine, and
-# only what is missing. Usage: install-deps.sh [build|test]
+# only what is missing. Usage: install-deps.sh [build|test|windows]
+# (windows: the mingw-w64 cross build of brantivo.exe and its tests under wine)
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libx11-dev freeglut3-dev libglew-dev libopenal-dev)
 test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xclip xsel xdotool x11-utils imagemagick)
+windows_packages=(cmake make gcc libx11-dev libxtst-dev xz-utils patch mingw-w64
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix wine wine64 xvfb xclip)
 
-wanted=("${build_packages[@]}")
-[ "${1:-test}" = test ] && wanted+=("${test_packages[@]}")
+case "${1:-test}" in
+  build) wanted=("${build_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  windows) wanted=("${windows_packages[@]}") ;;
+  *) echo "usage: $0 [build|test|windows]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do
