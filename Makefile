@@ -6,7 +6,7 @@ JOBS ?= 2
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all deps test-deps build run test test-fuzz bench install clean
+.PHONY: all deps test-deps build run test test-fuzz test-sanitizers bench windows test-windows install clean
 
 all: build
 
@@ -27,6 +27,7 @@ run: test-deps build
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-fuzz
+	$(MAKE) test-sanitizers
 
 # The fuzz targets, built with clang in their own tree and run for a bounded
 # time from the committed seeds; what they discover stays in the build tree.
@@ -39,6 +40,33 @@ test-fuzz: test-deps
 	$(FUZZ_BUILD)/tests/scan/scan_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/ \
 	  -dict=tests/scan/fuzz/scan.dict $(FUZZ_BUILD)/corpus/scan tests/scan/fuzz/corpus
 
+# The runtime's tests under AddressSanitizer with UndefinedBehaviorSanitizer,
+# and under ThreadSanitizer, each in a tree of its own that builds only those
+# tests and what they need. The hundred short runs in a row are left to the
+# main run: they repeat the paths the other cases take, and would take minutes
+# under the sanitizers. tests/runtime/tsan.supp suppresses findings inside
+# third-party libraries only.
+ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
+RUNTIME_TESTS = runtime_unit_test runtime_program_test
+RUNTIME_SANITIZED_FILTER = --gtest_filter=-*HundredShortRuns*
+test-sanitizers: test-deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTIVO_WERROR=ON \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+	cmake --build $(ASAN_BUILD) --target runtime_probe $(RUNTIME_TESTS) -j $(JOBS)
+	for test in $(RUNTIME_TESTS); do \
+	  ASAN_OPTIONS=allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    $(ASAN_BUILD)/tests/runtime/$$test $(RUNTIME_SANITIZED_FILTER) || exit 1; \
+	done
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTIVO_WERROR=ON \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
+	cmake --build $(TSAN_BUILD) --target runtime_probe $(RUNTIME_TESTS) -j $(JOBS)
+	for test in $(RUNTIME_TESTS); do \
+	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/runtime/tsan.supp allocator_may_return_null=1 halt_on_error=1" \
+	    $(TSAN_BUILD)/tests/runtime/$$test $(RUNTIME_SANITIZED_FILTER) || exit 1; \
+	done
+
 # Every Google Benchmark program (bench/*_bench.cpp, listed in
 # bench/CMakeLists.txt), built for speed and run one after another.
 BENCH_BUILD ?= build-bench
@@ -46,6 +74,23 @@ bench: test-deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBRANTIVO_WERROR=ON -DBRANTIVO_BENCHMARKS=ON -DBRANTIVO_TESTS=OFF
 	cmake --build $(BENCH_BUILD) --target benchmarks -j $(JOBS)
 	for program in $(BENCH_BUILD)/bench/*_bench; do $$program || exit 1; done
+
+# Windows: a 64-bit brantivo.exe cross-built with mingw-w64 against static
+# freeglut, GLEW and OpenAL Soft, which are built once from Debian's sources
+# and kept in $(WIN_DEPS); the exe needs nothing but Windows itself.
+# test-windows runs the Windows checks under wine on a private Xvfb.
+WIN_BUILD ?= build-win
+WIN_DEPS ?= build-win-deps
+windows:
+	scripts/install-deps.sh windows
+	JOBS=$(JOBS) scripts/build-windows-deps.sh $(WIN_DEPS)
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DBRANTIVO_WIN_DEPS=$(abspath $(WIN_DEPS))/prefix -DCMAKE_BUILD_TYPE=Release -DBRANTIVO_WERROR=ON
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+	@echo "built $(WIN_BUILD)/app/brantivo.exe"
+
+test-windows: windows
+	scripts/test-windows.sh $(WIN_BUILD)
 
 # Honours PREFIX and DESTDIR.
 install: build
