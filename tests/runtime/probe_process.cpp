@@ -17,19 +17,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<std::string> probe_environment(const std::string& script, bool with_display)
+std::vector<std::string> probe_environment(const std::string& script, const probe_process::options& how)
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
         if (variable.starts_with("BRANTIVO_PROBE_SCRIPT=") || variable.starts_with("ALSOFT_DRIVERS="))
             continue;
-        if (!with_display && variable.starts_with("DISPLAY="))
+        if (!how.with_display && variable.starts_with("DISPLAY="))
             continue;
         environment.push_back(variable);
     }
     environment.push_back("BRANTIVO_PROBE_SCRIPT=" + script);
     environment.push_back("ALSOFT_DRIVERS=null");
+    environment.insert(environment.end(), how.environment.begin(), how.environment.end());
     return environment;
 }
 
@@ -76,7 +77,7 @@ probe_process::probe_process(const std::string& script, const options& how)
 
     std::vector<std::string> argv{RUNTIME_PROBE};
     argv.insert(argv.end(), how.arguments.begin(), how.arguments.end());
-    std::vector<std::string> environment = probe_environment(script, how.with_display);
+    std::vector<std::string> environment = probe_environment(script, how);
     const int spawned = posix_spawn(&pid_, RUNTIME_PROBE, &actions, nullptr, pointers(argv).data(),
                                     pointers(environment).data());
     posix_spawn_file_actions_destroy(&actions);

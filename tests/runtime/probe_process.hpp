@@ -12,8 +12,10 @@
 class probe_process {
 public:
     struct options {
-        std::vector<std::string> arguments;
+        std::vector<std::string> arguments{};
         bool with_display = true;
+        // NAME=value settings added to the probe's environment.
+        std::vector<std::string> environment{};
     };
 
     probe_process(const std::string& script, const options& how);

@@ -102,6 +102,27 @@ TEST(RuntimeWindow, TheLastTitleSetWinsOverTheWindowsCreation)
     EXPECT_EQ(probe.wait_for_exit(settle), 0);
 }
 
+TEST(RuntimeWindow, AFailedLoadOfTheGlEntryPointsShowsAnAlertAndTheRunGoesOn)
+{
+    // Mesa then claims OpenGL 1.0, which GLEW refuses to load.
+    probe_process probe("title:Probe;say:up;read;end", {.environment = {"MESA_GL_VERSION_OVERRIDE=1.0"}});
+    x_observer x;
+    const auto alert = x.wait_for_window(start_up, "Alert");
+    ASSERT_NE(alert, 0u);
+    EXPECT_TRUE(x.eventually([&] { return x.viewable(alert); }, settle));
+    ASSERT_TRUE(probe.wait_for_line("up", settle));
+
+    // Closing the alert closes only the alert.
+    x.send_close_request(alert);
+    EXPECT_TRUE(x.eventually([&] { return !x.viewable(alert); }, settle));
+    EXPECT_NE(x.wait_for_window(settle, "Probe"), 0u);
+    EXPECT_FALSE(probe.wait_for_exit(200ms).has_value());
+
+    probe.send_line();
+    EXPECT_EQ(probe.wait_for_exit(settle), 0);
+    EXPECT_EQ(probe.error_output(), "");
+}
+
 struct placement_case {
     std::vector<std::string> arguments;
     int x;

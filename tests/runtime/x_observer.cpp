@@ -28,7 +28,8 @@ x_observer::~x_observer()
     XCloseDisplay(display_);
 }
 
-x_observer::window_id x_observer::wait_for_window(std::chrono::milliseconds timeout)
+x_observer::window_id x_observer::wait_for_window(std::chrono::milliseconds timeout,
+                                                  const std::string& wanted_caption)
 {
     window_id found = 0;
     eventually(
@@ -41,7 +42,8 @@ x_observer::window_id x_observer::wait_for_window(std::chrono::milliseconds time
             for (unsigned i = 0; i < count && found == 0; ++i) {
                 char* name = nullptr;
                 if (XFetchName(display_, children[i], &name) && name != nullptr) {
-                    found = children[i];
+                    if (wanted_caption.empty() || wanted_caption == name)
+                        found = children[i];
                     XFree(name);
                 }
             }

@@ -23,9 +23,9 @@ public:
     x_observer(const x_observer&) = delete;
     x_observer& operator=(const x_observer&) = delete;
 
-    // The first top-level window that has a caption; 0 when none appeared
-    // within `timeout`.
-    window_id wait_for_window(std::chrono::milliseconds timeout);
+    // The first top-level window that has a caption (this caption, when one
+    // is given); 0 when none appeared within `timeout`.
+    window_id wait_for_window(std::chrono::milliseconds timeout, const std::string& wanted_caption = "");
 
     std::string caption(window_id window);
     geometry geometry_of(window_id window);
