@@ -124,6 +124,7 @@ TEST(RuntimeWindow, AFailedLoadOfTheGlEntryPointsShowsAnAlertAndTheRunGoesOn)
 }
 
 struct placement_case {
+    const char* name;
     std::vector<std::string> arguments;
     int x;
     int y;
@@ -147,9 +148,10 @@ TEST_P(RuntimeWindowPlacement, GeometryPlacesTheWindowButLeavesItsSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, RuntimeWindowPlacement,
-                         testing::Values(placement_case{{"-geometry", "+120+80"}, 120, 80},
-                                         placement_case{{"-geometry", "300x200+40+30"}, 40, 30},
-                                         placement_case{{"-geometry", "+7+9", "-sync"}, 7, 9}));
+                         testing::Values(placement_case{"Position", {"-geometry", "+120+80"}, 120, 80},
+                                         placement_case{"SizeAndPosition", {"-geometry", "300x200+40+30"}, 40, 30},
+                                         placement_case{"WithSync", {"-geometry", "+7+9", "-sync"}, 7, 9}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RuntimeWindow, IconicAsksToStartMinimised)
 {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,6 +48,7 @@ TEST(RuntimeNotStarted, AnIllegalCallPrintsTheMessageAndExitsWith5)
 }
 
 struct slicing_case {
+    const char* name;
     double seconds;
     long long least_ms;
     long long most_ms;
@@ -78,7 +80,9 @@ TEST_P(WaitSlices, OnlyAWaitOf10MsOrMoreIsHeldAndItsClockRunsMeanwhile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, WaitSlices,
-                         testing::Values(slicing_case{0, 0, 150}, slicing_case{0.009, 9, 150},
-                                         slicing_case{0.03, 300, 450}, slicing_case{0.5, 500, 650}));
+                         testing::Values(slicing_case{"None", 0, 0, 150}, slicing_case{"Below10Ms", 0.009, 9, 150},
+                                         slicing_case{"EndingInTheHold", 0.03, 300, 450},
+                                         slicing_case{"OutlastingTheHold", 0.5, 500, 650}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
