@@ -10,9 +10,11 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -76,7 +78,8 @@ void append_tone(const std::vector<std::int16_t>& tone)
 // Whole blocks waiting or held by the device, in whole milliseconds.
 std::int64_t queued_milliseconds()
 {
-    const std::size_t held = buffer_count - stream.free_buffers.size();
+    // Until its context is made the device holds no buffers.
+    const std::size_t held = stream.context ? buffer_count - stream.free_buffers.size() : 0;
     const auto frames = static_cast<std::int64_t>((stream.finished_blocks.size() + held) * block_frames);
     return frames * 1000 / frames_per_second;
 }
@@ -132,12 +135,45 @@ void complete_partial_block()
 
 void release_device()
 {
-    alDeleteSources(1, &stream.source);
-    alDeleteBuffers(buffer_count, stream.buffers);
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(stream.context);
+    if (stream.context) {
+        alDeleteSources(1, &stream.source);
+        alDeleteBuffers(buffer_count, stream.buffers);
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(stream.context);
+    }
     alcCloseDevice(stream.device);
     stream = tone_stream{};
+}
+
+// Making the context costs OpenAL Soft tens of milliseconds of computation.
+// It is done on a thread of its own, so that neither the start of the run nor
+// the supervising thread's cycles wait for it; a tone queued meanwhile waits in
+// the stream.
+std::thread context_maker;
+std::atomic<bool> context_made{false};
+
+void make_context(ALCdevice* device)
+{
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    ALuint source = 0;
+    ALuint buffers[buffer_count] = {};
+    bool made = context && alcMakeContextCurrent(context);
+    if (made) {
+        alGetError();
+        alGenSources(1, &source);
+        alGenBuffers(buffer_count, buffers);
+        made = alGetError() == AL_NO_ERROR;
+    }
+
+    std::lock_guard lock(stream_mutex);
+    stream.context = context;
+    stream.source = source;
+    std::copy(buffers, buffers + buffer_count, stream.buffers);
+    if (made)
+        stream.free_buffers.assign(stream.buffers, stream.buffers + buffer_count);
+    else
+        release_device();
+    context_made = true;
 }
 
 } // namespace
@@ -145,36 +181,17 @@ void release_device()
 void open_audio_device()
 {
     std::lock_guard lock(stream_mutex);
+    if (stream.device || context_maker.joinable())
+        return;
+    stream.device = alcOpenDevice(nullptr);
     if (stream.device)
-        return;
-
-    ALCdevice* device = alcOpenDevice(nullptr);
-    if (!device)
-        return;
-    ALCcontext* context = alcCreateContext(device, nullptr);
-    if (!context) {
-        alcCloseDevice(device);
-        return;
-    }
-    stream.device = device;
-    stream.context = context;
-    if (!alcMakeContextCurrent(context)) {
-        release_device();
-        return;
-    }
-
-    alGetError();
-    alGenSources(1, &stream.source);
-    alGenBuffers(buffer_count, stream.buffers);
-    if (alGetError() != AL_NO_ERROR) {
-        release_device();
-        return;
-    }
-    stream.free_buffers.assign(stream.buffers, stream.buffers + buffer_count);
+        context_maker = std::thread(make_context, stream.device);
 }
 
 void feed_audio_device()
 {
+    if (!context_made)
+        return;
     std::lock_guard lock(stream_mutex);
     if (!stream.device)
         return;
@@ -198,6 +215,8 @@ void feed_audio_device()
 
 void close_audio_device()
 {
+    if (context_maker.joinable())
+        context_maker.join();
     std::lock_guard lock(stream_mutex);
     if (stream.device)
         release_device();
