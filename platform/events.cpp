@@ -9,7 +9,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -180,10 +179,4 @@ void sleep_unless_ending(int milliseconds)
     std::unique_lock lock(state_lock);
     state_changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
                            [] { return (run_events.load() & stop_pending) != 0; });
-}
-
-void exit_process(int status)
-{
-    std::fflush(nullptr);
-    std::_Exit(status);
 }

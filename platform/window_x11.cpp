@@ -4,6 +4,8 @@
 
 // The standard headers first: Xlibint.h defines min and max as macros.
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <poll.h>
 #include <string>
 
@@ -196,4 +198,10 @@ void show_alert(std::string_view title, std::string_view text)
     XSetWMProtocols(display, alert_window, &wm_delete_window, 1);
     XMapRaised(display, alert_window);
     XFlush(display);
+}
+
+void exit_process(int status)
+{
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
