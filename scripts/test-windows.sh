@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs the Windows checks of a cross build (make windows) under wine, on a
+# private Xvfb, with a wine prefix kept in the build directory (made once, in
+# about 20 s). One wine session stays up for the whole run, so that the
+# clipboard outlives each program as it does on Windows.
+# Usage: test-windows.sh [BUILD_DIR]   (default: build-win)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$root/build-win}")
+work=$build/test-run
+rm -rf "$work"
+mkdir -p "$work"
+
+# shellcheck source=private-display.sh
+source "$root/scripts/private-display.sh"
+
+# Debian keeps wine's 64-bit loader out of PATH.
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+export WINEPREFIX=$build/wineprefix
+export WINEDEBUG=-all
+# No .NET or HTML engine: wine would offer to download them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# wine's per-user files stay in the build directory. ALSA's null device gives
+# OpenAL Soft an output device on a machine without a sound card.
+export HOME=$build/home
+mkdir -p "$HOME"
+echo 'pcm.!default { type null }' >"$HOME/.asoundrc"
+
+cleanup() {
+  [ -n "${session:-}" ] && exec {session}>&-
+  wineserver -k 2>/dev/null || true
+  stop_private_display
+}
+trap cleanup EXIT
+
+start_private_display
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "test-windows: creating the wine prefix (once)"
+  started=$SECONDS
+  wineboot --init >/dev/null 2>&1
+  wineserver -w
+  echo "test-windows: wine prefix ready after $((SECONDS - started)) s"
+fi
+wineserver -p
+# wine's side of the X clipboard lives in its desktop process, which wine ends
+# together with the last Windows program, and the clipboard with it. Windows
+# keeps its clipboard for the whole session; a program that waits on its
+# standard input for the whole test run keeps the session here.
+mkfifo "$work/session"
+"$wine" cmd.exe <"$work/session" >/dev/null 2>&1 &
+exec {session}>"$work/session"
+
+cd "$build"
+ctest --output-on-failure
