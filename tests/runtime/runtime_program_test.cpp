@@ -49,6 +49,22 @@ int press_keys(const std::string& keys)
     return run_command({"xdotool", "key", keys});
 }
 
+// As a user would, a test that times a request waits until the window has
+// taken the size of its one-pixel surface and shown it: the first frames keep
+// the main thread, which takes the requests, busy for a while when the
+// software rasteriser runs under the sanitizers.
+bool wait_until_one_pixel_shown(x_observer& x, x_observer::window_id window)
+{
+    const bool one_pixel = x.eventually(
+        [&] {
+            const x_observer::geometry now = x.geometry_of(window);
+            return now.width == 1 && now.height == 1;
+        },
+        settle);
+    std::this_thread::sleep_for(300ms);
+    return one_pixel;
+}
+
 int waited_milliseconds(const std::string& output)
 {
     const std::size_t at = output.find("waited ");
@@ -178,6 +194,7 @@ TEST_P(RuntimeEnd, EndsAWaitingRunPromptlyWithStatus0)
     const auto window = x.wait_for_window(start_up);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(probe.wait_for_line("waiting", start_up));
+    ASSERT_TRUE(wait_until_one_pixel_shown(x, window));
     if (GetParam().keys) {
         ASSERT_TRUE(focus(x, window));
     }
@@ -207,16 +224,17 @@ INSTANTIATE_TEST_SUITE_P(Requests, RuntimeEnd,
 TEST(RuntimeEnd, ACloseRequestEndsARunWaitingForTheRenderer)
 {
     // Nearly all of this run is spent in use_surface waiting for the frame
-    // renderer to take up the new screen, so the stop lands in that wait.
-    std::string script = "new:1,1,8;say:switching";
+    // renderer to take up the new screen, so the stop lands in that wait. The
+    // two screens look the same, so the window has nothing to redraw.
+    std::string script = "new:1,1,8;new:1,1,8;use:1;say:switching";
     for (int i = 0; i < 300; ++i)
-        script += ";use:1;use:0";
+        script += ";use:2;use:1";
     probe_process probe(script + ";say:not ended");
     x_observer x;
     const auto window = x.wait_for_window(start_up);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(probe.wait_for_line("switching", start_up));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(wait_until_one_pixel_shown(x, window));
 
     x.send_close_request(window);
     const auto status = probe.wait_for_exit(prompt);
