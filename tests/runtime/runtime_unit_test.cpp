@@ -63,11 +63,11 @@ class WaitSlices : public testing::TestWithParam<slicing_case> {};
 TEST_P(WaitSlices, OnlyAWaitOf10MsOrMoreIsHeldAndItsClockRunsMeanwhile)
 {
     request_pause();
+    const auto start = std::chrono::steady_clock::now();
     std::thread other_key([] {
         std::this_thread::sleep_for(300ms);
         note_key_press();
     });
-    const auto start = std::chrono::steady_clock::now();
     wait_seconds(GetParam().seconds);
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
