@@ -11,7 +11,10 @@
 // Prepares the clipboard backend. Call it once, before the process starts any
 // thread: on X11 the process that keeps a written text pasteable after
 // Brantivo has exited is forked here, while forking is still safe.
-void start_clipboard_service();
+// display_name is the X display whose clipboard is used, as the window
+// toolkit's -display option names it; nullptr means the default display.
+// Systems without display names ignore it.
+void start_clipboard_service(const char* display_name);
 
 // The clipboard's text, or the empty text when there is none, when another
 // program holds the clipboard, when its owner offers no text or does not answer

@@ -42,7 +42,7 @@ std::string copy_text_block(HANDLE block)
 } // namespace
 
 // Windows keeps the clipboard's data itself; there is no service to start.
-void start_clipboard_service() {}
+void start_clipboard_service(const char*) {}
 
 std::string read_clipboard_text()
 {

@@ -160,11 +160,19 @@ struct reader {
 
 reader the_reader;
 
+// The display named on the command line, or empty for the default one.
+std::string display_name;
+
+Display* open_display()
+{
+    return XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
+}
+
 bool connect_reader()
 {
     if (the_reader.display)
         return true;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = open_display();
     if (!display)
         return false;
     the_reader = {display, create_hidden_window(display), intern_atoms(display)};
@@ -311,7 +319,7 @@ bool connect_keeper(keeper& k)
         return true;
     XSetErrorHandler(ignore_x_error);
     XSetIOErrorHandler(end_keeper_quietly);
-    k.display = XOpenDisplay(nullptr);
+    k.display = open_display();
     if (!k.display)
         return false;
     k.atom = intern_atoms(k.display);
@@ -680,8 +688,10 @@ bool answer_before(int channel, steady::time_point deadline)
 
 } // namespace
 
-void start_clipboard_service()
+void start_clipboard_service(const char* display)
 {
+    if (display)
+        display_name = display;
     // The run's thread and the window's thread each use a connection of their
     // own; Xlib needs its locks set up before the first one opens.
     XInitThreads();

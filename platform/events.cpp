@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -89,13 +90,25 @@ void supervise()
     carry_out_end();
 }
 
+// The value of the toolkit's -display option, or nullptr; like the toolkit,
+// the last one given counts.
+const char* display_option(int argc, char** argv)
+{
+    const char* display = nullptr;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-display") == 0)
+            display = argv[++i];
+    }
+    return display;
+}
+
 } // namespace
 
 void run_program(int argc, char** argv, void (*run)())
 {
     // The clipboard service forks, which is only safe while this is the
-    // process's one thread.
-    start_clipboard_service();
+    // process's one thread. It uses the display the window will be on.
+    start_clipboard_service(display_option(argc, argv));
     open_audio_device();
     create_default_screen();
     started = true;

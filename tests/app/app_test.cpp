@@ -121,14 +121,16 @@ protected:
     }
     void TearDown() override { fs::remove_all(work); }
 
-    // Runs Brantivo over `text`; `during` runs while it is up.
-    finished_run run_over(const std::string& text, void (*during)() = nullptr)
+    // Runs `command` (Brantivo by default) over `text`; `during` runs while
+    // it is up.
+    finished_run run_over(const std::string& text, void (*during)() = nullptr,
+                          const std::vector<std::string>& command = {BRANTIVO_EXE})
     {
         put_clipboard(text);
         EXPECT_EQ(clipboard(), text.substr(0, text.find('\0'))) << "xclip did not take the text";
         finished_run result;
         const auto start = clock_type::now();
-        const pid_t pid = spawn({BRANTIVO_EXE});
+        const pid_t pid = spawn(command);
         if (during)
             during();
         result.status = wait_for(pid);
@@ -196,6 +198,18 @@ TEST_F(brantivo_run, a_close_request_during_the_wait_ends_at_once_and_keeps_the_
     EXPECT_EQ(run.status, 0);
     EXPECT_LT(run.seconds, 1.8) << "the close request did not cut the wait short";
     EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+}
+
+// The clipboard belongs to the display the window is on, also when the
+// toolkit's -display option names another display than DISPLAY does.
+TEST_F(brantivo_run, the_display_option_names_the_clipboards_display_too)
+{
+    const std::string display = std::getenv("DISPLAY");
+    const finished_run run =
+        run_over(ad_data, nullptr, {"env", "DISPLAY=:4093", BRANTIVO_EXE, "-display", display}); // no server on :4093
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
 }
 
 } // namespace

@@ -40,13 +40,14 @@ pid_t only_child()
 int main(int argc, char** argv)
 {
     bool read_first = false;
+    const char* display = nullptr;
     int next = 1;
     for (; next < argc - 1; ++next) {
         const std::string option = argv[next];
         if (option == "--read-first")
             read_first = true;
         else if (option == "--display" && next + 1 < argc - 1)
-            setenv("DISPLAY", argv[++next], 1);
+            display = argv[++next];
         else
             break;
     }
@@ -55,7 +56,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    start_clipboard_service();
+    start_clipboard_service(display);
     const std::string before = read_first ? read_clipboard_text() : std::string();
     write_clipboard_text(argv[next]);
     std::printf("%d\n%s", static_cast<int>(only_child()), before.c_str());
