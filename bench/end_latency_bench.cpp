@@ -2,8 +2,9 @@
 // during its wait by a window manager's close request or by Break (Ctrl+Pause),
 // timed from the moment the request is sent until the process has exited.
 #include "test_display.hpp"
+#include "x_observer.hpp"
 
-#include <X11/Xlib.h>
+#include <X11/X.h>
 #include <X11/keysym.h>
 #include <benchmark/benchmark.h>
 
@@ -56,85 +57,16 @@ pid_t start_brantivo()
     return pid;
 }
 
-bool has_caption(Display* x, Window window, const char* wanted)
-{
-    char* name = nullptr;
-    if (!XFetchName(x, window, &name) || name == nullptr)
-        return false;
-    const bool same = std::strcmp(name, wanted) == 0;
-    XFree(name);
-    return same;
-}
-
-// The program's window once the run has set its caption and it is on screen.
-Window wait_for_window(Display* x)
-{
-    const auto deadline = steady::now() + 30s;
-    while (steady::now() < deadline) {
-        Window root, parent;
-        Window* children = nullptr;
-        unsigned count = 0;
-        Window found = None;
-        if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
-            for (unsigned i = 0; i < count && found == None; ++i) {
-                XWindowAttributes attributes;
-                if (has_caption(x, children[i], "Brantivo") && XGetWindowAttributes(x, children[i], &attributes) &&
-                    attributes.map_state == IsViewable)
-                    found = children[i];
-            }
-            if (children)
-                XFree(children);
-        }
-        if (found != None)
-            return found;
-        std::this_thread::sleep_for(5ms);
-    }
-    return None;
-}
-
-void send(Display* x, Window window, end_request request)
-{
-    XEvent event{};
-    if (request == end_request::close) {
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(x, window, False, NoEventMask, &event);
-    } else {
-        event.xkey.type = KeyPress;
-        event.xkey.window = window;
-        event.xkey.root = DefaultRootWindow(x);
-        event.xkey.time = CurrentTime;
-        event.xkey.state = ControlMask;
-        event.xkey.keycode = XKeysymToKeycode(x, XK_Pause);
-        event.xkey.same_screen = True;
-        XSendEvent(x, window, True, KeyPressMask, &event);
-    }
-    XFlush(x);
-}
-
-// A window that goes away while it is looked at is no error here.
-int ignore_error(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 void end_latency(benchmark::State& state, end_request request)
 {
     static test_display display;
-    Display* x = XOpenDisplay(display.name().c_str());
-    if (x == nullptr) {
-        state.SkipWithError("cannot open the private display");
-        return;
-    }
-    XSetErrorHandler(ignore_error);
+    x_observer x;
     for (auto _ : state) {
         const pid_t pid = start_brantivo();
-        const Window window = wait_for_window(x);
-        if (window == None) {
+        // The program's window once the run has set its caption and it is on
+        // screen.
+        const x_observer::window_id window = x.wait_for_window(30s, "Brantivo");
+        if (window == 0 || !x_observer::eventually([&] { return x.viewable(window); }, 30s)) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
             state.SkipWithError("the window did not come up");
@@ -144,7 +76,10 @@ void end_latency(benchmark::State& state, end_request request)
         std::this_thread::sleep_for(300ms);
 
         const auto sent = steady::now();
-        send(x, window, request);
+        if (request == end_request::close)
+            x.send_close_request(window);
+        else
+            x.send_key_press(window, XK_Pause, ControlMask);
         int status = 0;
         waitpid(pid, &status, 0);
         const auto ended = steady::now();
@@ -154,7 +89,6 @@ void end_latency(benchmark::State& state, end_request request)
         }
         state.SetIterationTime(std::chrono::duration<double>(ended - sent).count());
     }
-    XCloseDisplay(x);
 }
 
 double slowest(const std::vector<double>& times)

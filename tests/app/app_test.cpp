@@ -2,10 +2,9 @@
 // real sound output captured to a file.
 #include "heard_tone.hpp"
 #include "test_display.hpp"
+#include "x_observer.hpp"
 
 #include <gtest/gtest.h>
-// After GoogleTest: Xlib's macros (None, Bool, Status) would break its headers.
-#include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -68,36 +67,6 @@ std::string clipboard()
         text.append(buffer, got);
     pclose(pipe);
     return text;
-}
-
-// A window manager's close request: WM_PROTOCOLS with WM_DELETE_WINDOW.
-bool send_close_request(const char* caption)
-{
-    Display* x = XOpenDisplay(nullptr);
-    if (!x)
-        return false;
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    bool sent = false;
-    XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count && !sent; ++i) {
-        char* name = nullptr;
-        if (XFetchName(x, children[i], &name) && name && std::string(name) == caption) {
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = children[i];
-            event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-            event.xclient.data.l[1] = CurrentTime;
-            XSendEvent(x, children[i], False, NoEventMask, &event);
-            sent = true;
-        }
-        XFree(name);
-    }
-    XFree(children);
-    XCloseDisplay(x);
-    return sent;
 }
 
 struct finished_run {
@@ -192,8 +161,10 @@ TEST_F(brantivo_run, a_close_request_during_the_wait_ends_at_once_and_keeps_the_
         while (clipboard().rfind("https://", 0) != 0 && clock_type::now() < give_up)
             std::this_thread::sleep_for(10ms);
         // The run's thread may get there before the window exists.
-        while (!send_close_request("Brantivo") && clock_type::now() < give_up)
-            std::this_thread::sleep_for(10ms);
+        x_observer x;
+        const x_observer::window_id window = x.wait_for_window(1500ms, "Brantivo");
+        ASSERT_NE(window, 0u);
+        x.send_close_request(window);
     });
     EXPECT_EQ(run.status, 0);
     EXPECT_LT(run.seconds, 1.8) << "the close request did not cut the wait short";

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +138,15 @@ TEST(RuntimeWindow, AFailedLoadOfTheGlEntryPointsShowsAnAlertAndTheRunGoesOn)
     probe.send_line();
     EXPECT_EQ(probe.wait_for_exit(settle), 0);
     EXPECT_EQ(probe.error_output(), "");
+}
+
+// The parameter tables' cases print as their names, so that test listings
+// and ctest name a case by what it is rather than by its bytes.
+template <class Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
 }
 
 struct placement_case {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +46,14 @@ TEST(RuntimeNotStarted, AnIllegalCallPrintsTheMessageAndExitsWith5)
     EXPECT_EXIT(new_surface(1, 1, 3), illegal, message);
     EXPECT_EXIT(use_surface(-1), illegal, message);
     EXPECT_EXIT(wait_seconds(-1), illegal, message);
+}
+
+// The table's cases print as their names in test listings.
+template <class Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
 }
 
 struct slicing_case {

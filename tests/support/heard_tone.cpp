@@ -29,13 +29,15 @@ wav_capture read_wav(const std::string& path)
 
     wav_capture capture;
     bool format_seen = false;
-    // Walk the chunks; the data chunk of a file whose writer was stopped early
-    // may claim more bytes than there are, so it is cut to what is present.
     for (std::size_t at = 12; at + 8 <= bytes.size();) {
         const std::string id = bytes.substr(at, 4);
         const std::size_t size = little_endian(&bytes[at + 4], 4);
         const std::size_t body = at + 8;
-        if (id == "fmt " && body + 16 <= bytes.size()) {
+        // The writer fills in the lengths when the device closes; a file
+        // whose device never closed claims more than it holds.
+        if (size > bytes.size() - body)
+            throw std::runtime_error(path + ": incomplete, chunk '" + id + "' runs past the end");
+        if (id == "fmt " && size >= 16) {
             const auto format = little_endian(&bytes[body], 2);
             const auto channels = little_endian(&bytes[body + 2], 2);
             const auto bits = little_endian(&bytes[body + 14], 2);
@@ -48,7 +50,7 @@ wav_capture read_wav(const std::string& path)
         } else if (id == "data") {
             if (!format_seen)
                 throw std::runtime_error(path + ": data before format");
-            const std::size_t available = std::min(size, bytes.size() - body) / 4;
+            const std::size_t available = size / 4;
             capture.left.resize(available);
             capture.right.resize(available);
             for (std::size_t frame = 0; frame < available; ++frame) {

@@ -12,7 +12,8 @@ struct wav_capture {
     std::vector<std::int16_t> right;
 };
 
-// Reads a 16-bit stereo PCM WAV file; throws std::runtime_error when it is not one.
+// Reads a 16-bit stereo PCM WAV file; throws std::runtime_error when it is not
+// one, or when its writer did not finish it.
 wav_capture read_wav(const std::string& path);
 
 // The sound in a capture: where it starts and ends, and its pitch.

@@ -3,6 +3,7 @@
 // file; with dithering and the limiter off, 16-bit stereo at the device's own
 // rate passes through sample for sample, so the file must hold tone_samples
 // exactly, at the places the block stream puts them.
+#include "heard_tone.hpp"
 #include "tone.hpp"
 
 #include <gtest/gtest.h>
@@ -67,49 +68,19 @@ std::string read_file(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::uint32_t little_endian(const std::string& bytes, std::size_t at, int size)
-{
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    return value;
-}
-
-// Reads a 16-bit stereo 44100 Hz WAV file. wav_complete stays false when the
-// header is not that, or when the data chunk's length was never filled in.
+// Reads the capture; wav_complete stays false when it is not 16-bit stereo at
+// 44100 Hz, or when the data chunk's length was never filled in.
 void read_wav(const std::string& path, player_result& result)
 {
-    const std::string bytes = read_file(path);
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
-        ADD_FAILURE() << "no RIFF WAVE file at " << path << " (" << bytes.size() << " bytes)";
-        return;
+    try {
+        wav_capture capture = ::read_wav(path);
+        ASSERT_EQ(capture.frames_per_second, 44100);
+        result.left = std::move(capture.left);
+        result.right = std::move(capture.right);
+        result.wav_complete = true;
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
     }
-    bool format_ok = false;
-    for (std::size_t at = 12; at + 8 <= bytes.size();) {
-        const std::string id = bytes.substr(at, 4);
-        const std::size_t size = little_endian(bytes, at + 4, 4);
-        const std::size_t body = at + 8;
-        if (size > bytes.size() - body) {
-            ADD_FAILURE() << "chunk " << id << " runs past the end of the file";
-            return;
-        }
-        if (id == "fmt " && size >= 16) {
-            const std::uint32_t channels = little_endian(bytes, body + 2, 2);
-            const std::uint32_t rate = little_endian(bytes, body + 4, 4);
-            const std::uint32_t bits = little_endian(bytes, body + 14, 2);
-            format_ok = channels == 2 && rate == 44100 && bits == 16;
-            EXPECT_TRUE(format_ok) << channels << " channels, " << rate << " Hz, " << bits << " bits";
-        } else if (id == "data" && format_ok) {
-            for (std::size_t frame = body; frame + 4 <= body + size; frame += 4) {
-                result.left.push_back(static_cast<std::int16_t>(little_endian(bytes, frame, 2)));
-                result.right.push_back(static_cast<std::int16_t>(little_endian(bytes, frame + 2, 2)));
-            }
-            result.wav_complete = true;
-            return;
-        }
-        at = body + size + (size & 1);
-    }
-    ADD_FAILURE() << "no 16-bit stereo 44100 Hz data in " << path;
 }
 
 // Runs tone_player with these steps on the OpenAL Soft drivers named. The

@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-// The probe's window seen from another client on the test display, the way a
+// A program's window seen from another client on the test display, the way a
 // window manager or the user's tools see it. Xlib stays inside x_observer.cpp.
 class x_observer {
 public:
@@ -35,6 +35,10 @@ public:
 
     // What a window manager sends when the user clicks the close button.
     void send_close_request(window_id window);
+
+    // A key press sent straight to the window, with modifiers held (Xlib's
+    // ControlMask and the like).
+    void send_key_press(window_id window, unsigned long keysym, unsigned modifiers);
 
     // Polls `holds` every 10 ms until it is true or `timeout` has passed.
     template <class Condition>

@@ -101,3 +101,17 @@ void x_observer::send_close_request(window_id window)
     XSendEvent(display_, window, False, NoEventMask, &event);
     XFlush(display_);
 }
+
+void x_observer::send_key_press(window_id window, unsigned long keysym, unsigned modifiers)
+{
+    XEvent event{};
+    event.xkey.type = KeyPress;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display_);
+    event.xkey.time = CurrentTime;
+    event.xkey.state = modifiers;
+    event.xkey.keycode = XKeysymToKeycode(display_, keysym);
+    event.xkey.same_screen = True;
+    XSendEvent(display_, window, True, KeyPressMask, &event);
+    XFlush(display_);
+}
