@@ -602,6 +602,10 @@ int detach(int channel)
     try {
         keeper k;
         k.channel = detach(channel);
+        // Connecting takes a few milliseconds, spent here while Brantivo
+        // starts rather than when it writes; a keeper that is never given a
+        // text just leaves again.
+        connect_keeper(k);
         for (;;) {
             // Losing the clipboard may close the connection mid-way.
             while (k.display && XPending(k.display) > 0) {
