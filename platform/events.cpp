@@ -29,11 +29,13 @@ std::atomic<bool> started{false};
 std::atomic<bool> end_requested{false};
 std::atomic<int> exit_status{0};
 
-// Every change of run_events, end_requested and run_parked is made under this
-// lock and announced on state_changed, so that no sleeper misses one.
+// Every change of run_events, end_requested, run_parked and frame_wanted is
+// made under this lock and announced on state_changed, so that no sleeper
+// misses one.
 std::mutex state_lock;
 std::condition_variable state_changed;
 bool run_parked = false;
+bool frame_wanted = false;
 
 thread_local bool on_run_thread = false;
 
@@ -80,7 +82,18 @@ void supervise()
         next_cycle = std::max(next_cycle + supervising_cycle, std::chrono::steady_clock::now());
         {
             std::unique_lock lock(state_lock);
-            if (state_changed.wait_until(lock, next_cycle, [] { return end_requested.load(); }))
+            for (;;) {
+                state_changed.wait_until(lock, next_cycle, [] { return end_requested || frame_wanted; });
+                if (end_requested || !frame_wanted)
+                    break;
+                // A new visible screen is rendered, and so acknowledged, at
+                // once: use_surface holds up the run no longer than that.
+                frame_wanted = false;
+                lock.unlock();
+                render_frame();
+                lock.lock();
+            }
+            if (end_requested)
                 break;
         }
         feed_audio_device();
@@ -171,6 +184,13 @@ void request_end()
 {
     std::lock_guard lock(state_lock);
     end_requested = true;
+    state_changed.notify_all();
+}
+
+void request_frame()
+{
+    std::lock_guard lock(state_lock);
+    frame_wanted = true;
     state_changed.notify_all();
 }
 

@@ -21,6 +21,9 @@ void sleep_unless_ending(int milliseconds);
 // the status into another one.
 [[noreturn]] void exit_process(int status);
 
+// Asks the supervising thread for a frame now rather than at its next turn.
+void request_frame();
+
 // The surfaces and frames, for run_program and the supervising thread.
 void create_default_screen();
 void start_rendering();

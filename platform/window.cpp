@@ -259,10 +259,11 @@ void use_surface(int handle)
     if (!renderer_running)
         return;
 
-    // The renderer acknowledges with its next frame, within about two
-    // supervising cycles; once the end has begun it renders no more, and the
-    // run's thread goes to the end instead.
+    // The renderer, asked for a frame at once, acknowledges with it; once the
+    // end has begun it renders no more, and the run's thread goes to the end
+    // instead.
     const unsigned request = ++screen_requests;
+    request_frame();
     screen_acknowledged.wait(lock, [&] { return screen_acknowledgements >= request || !renderer_running; });
     if (screen_acknowledgements < request) {
         lock.unlock();

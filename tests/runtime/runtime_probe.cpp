@@ -6,6 +6,8 @@
 //   surface:W,H,M    use_surface(new_surface(W, H, M))
 //   new:W,H,M        new_surface(W, H, M), printing "handle N"
 //   use:N            use_surface(N)
+//   switch:N         use_surface(2) then use_surface(1), N times over, with an
+//                    event check after each
 //   wait:S           wait_seconds(S), printing "waited N ms"
 //   say:TEXT         prints TEXT, so a test knows how far the run got
 //   read             waits for a line on standard input, so a test can look
@@ -49,6 +51,13 @@ void run_step(const std::string& step)
         say("handle " + std::to_string(new_surface(width, height, mode)));
     } else if (name == "use") {
         use_surface(std::atoi(argument.c_str()));
+    } else if (name == "switch") {
+        for (long i = std::atol(argument.c_str()); i > 0; --i) {
+            use_surface(2);
+            check_events();
+            use_surface(1);
+            check_events();
+        }
     } else if (name == "wait") {
         const std::int64_t start = runtime_milliseconds();
         wait_seconds(std::strtod(argument.c_str(), nullptr));

@@ -233,24 +233,27 @@ INSTANTIATE_TEST_SUITE_P(Requests, RuntimeEnd,
 
 TEST(RuntimeEnd, ACloseRequestEndsARunWaitingForTheRenderer)
 {
-    // Nearly all of this run is spent in use_surface waiting for the frame
-    // renderer to take up the new screen, so the stop lands in that wait. The
-    // two screens look the same, so the window has nothing to redraw.
-    std::string script = "new:1,1,8;new:1,1,8;use:1;say:switching";
-    for (int i = 0; i < 300; ++i)
-        script += ";use:2;use:1";
-    probe_process probe(script + ";say:not ended");
-    x_observer x;
-    const auto window = x.wait_for_window(start_up);
-    ASSERT_NE(window, 0u);
-    ASSERT_TRUE(probe.wait_for_line("switching", start_up));
-    ASSERT_TRUE(wait_until_one_pixel_shown(x, window));
+    // Most of this run is spent in use_surface waiting for the frame renderer
+    // to take up the new screen. The renderer answers at once, so whether the
+    // stop lands in that wait or between two steps is a race: about one stop
+    // in two lands in the wait, and eight runs make a miss unlikely. The two
+    // screens look the same, so the window has nothing to redraw, and the
+    // switching would go on for far longer than the test.
+    for (int attempt = 1; attempt <= 8; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        probe_process probe("new:1,1,8;new:1,1,8;use:1;say:switching;switch:10000000;say:not ended");
+        x_observer x;
+        const auto window = x.wait_for_window(start_up);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(probe.wait_for_line("switching", start_up));
+        ASSERT_TRUE(wait_until_one_pixel_shown(x, window));
 
-    x.send_close_request(window);
-    const auto status = probe.wait_for_exit(prompt);
-    ASSERT_TRUE(status.has_value()) << "the run waiting for the renderer held up the end";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(probe.output().find("not ended"), std::string::npos);
+        x.send_close_request(window);
+        const auto status = probe.wait_for_exit(prompt);
+        ASSERT_TRUE(status.has_value()) << "the run waiting for the renderer held up the end";
+        EXPECT_EQ(*status, 0);
+        EXPECT_EQ(probe.output().find("not ended"), std::string::npos);
+    }
 }
 
 struct pause_case {
