@@ -98,19 +98,19 @@ double slowest(const std::vector<double>& times)
 
 } // namespace
 
-BENCHMARK_CAPTURE(end_latency, close_request, end_request::close)
-    ->Iterations(1)
-    ->Repetitions(20)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("max", slowest)
-    ->ReportAggregatesOnly();
-BENCHMARK_CAPTURE(end_latency, break_key, end_request::break_key)
-    ->Iterations(1)
-    ->Repetitions(20)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("max", slowest)
-    ->ReportAggregatesOnly();
+// Each end is one run of the program, timed by hand; twenty of them give the
+// median and the slowest.
+void twenty_timed_runs(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Iterations(1)
+        ->Repetitions(20)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("max", slowest)
+        ->ReportAggregatesOnly();
+}
+
+BENCHMARK_CAPTURE(end_latency, close_request, end_request::close)->Apply(twenty_timed_runs);
+BENCHMARK_CAPTURE(end_latency, break_key, end_request::break_key)->Apply(twenty_timed_runs);
 
 BENCHMARK_MAIN();
