@@ -67,7 +67,7 @@ test-sanitizers: test-deps
 	    $(TSAN_BUILD)/tests/runtime/$$test $(RUNTIME_SANITIZED_FILTER) || exit 1; \
 	done
 
-# Every Google Benchmark program (bench/*_bench.cpp, listed in
+# Every benchmark program (bench/*_bench.cpp, listed in
 # bench/CMakeLists.txt), built for speed and run one after another.
 BENCH_BUILD ?= build-bench
 bench: test-deps
