@@ -4,6 +4,7 @@
 // every millisecond through Brantivo's own X11 clipboard reader, a cheap
 // request that leaves the machine's cores to the programs being timed.
 #include "clipboard.hpp"
+#include "command.hpp"
 #include "test_display.hpp"
 
 #include <algorithm>
@@ -63,11 +64,9 @@ std::pair<int, long> finish(pid_t pid)
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
 }
 
-void put_ad_data(const fs::path& scratch)
+void put_ad_data()
 {
-    std::ofstream(scratch / "ad.txt", std::ios::binary) << ad_data;
-    const std::string file = (scratch / "ad.txt").string();
-    finish(spawn({"xclip", "-selection", "clipboard", "-i", file.c_str()}));
+    run_command({"xclip", "-selection", "clipboard", "-i"}, ad_data, false);
     // xclip returns before the process it leaves serving the text owns the
     // clipboard; until then the last run's URL is still there.
     while (read_clipboard_text() != ad_data)
@@ -75,9 +74,9 @@ void put_ad_data(const fs::path& scratch)
 }
 
 // Milliseconds from the start of `argv` until the clipboard holds the URL.
-double time_until_pasteable(const std::vector<const char*>& argv, const fs::path& scratch, long* peak_kib)
+double time_until_pasteable(const std::vector<const char*>& argv, long* peak_kib)
 {
-    put_ad_data(scratch);
+    put_ad_data();
     const auto start = clock_type::now();
     const pid_t pid = spawn(argv);
     const auto give_up = start + std::chrono::seconds(5);
@@ -125,8 +124,8 @@ int main(int argc, char** argv)
     std::vector<double> brantivo_ms, one_liner_ms;
     long peak_kib = 0;
     for (int run = 0; run < runs; ++run) {
-        brantivo_ms.push_back(time_until_pasteable({BRANTIVO_EXE}, scratch, &peak_kib));
-        one_liner_ms.push_back(time_until_pasteable({"sh", "-c", one_liner}, scratch, nullptr));
+        brantivo_ms.push_back(time_until_pasteable({BRANTIVO_EXE}, &peak_kib));
+        one_liner_ms.push_back(time_until_pasteable({"sh", "-c", one_liner}, nullptr));
     }
     fs::remove_all(scratch);
 

@@ -1,5 +1,6 @@
 // Brantivo from end to end: a real clipboard peer, the real program, the
 // real sound output captured to a file.
+#include "command.hpp"
 #include "heard_tone.hpp"
 #include "test_display.hpp"
 #include "x_observer.hpp"
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,22 +51,13 @@ int wait_for(pid_t pid)
 
 void put_clipboard(const std::string& text)
 {
-    const fs::path file = fs::temp_directory_path() / ("brantivo-put-" + std::to_string(getpid()));
-    std::ofstream(file, std::ios::binary) << text;
     // xclip takes the clipboard, then leaves a child serving it and returns.
-    ASSERT_EQ(wait_for(spawn({"xclip", "-selection", "clipboard", "-i", file.string()})), 0);
-    fs::remove(file);
+    ASSERT_EQ(run_command({"xclip", "-selection", "clipboard", "-i"}, text, false).status, 0);
 }
 
 std::string clipboard()
 {
-    std::string text;
-    FILE* pipe = popen("xclip -selection clipboard -o 2>/dev/null", "r");
-    char buffer[4096];
-    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        text.append(buffer, got);
-    pclose(pipe);
-    return text;
+    return run_command({"xclip", "-selection", "clipboard", "-o"}).output;
 }
 
 struct finished_run {

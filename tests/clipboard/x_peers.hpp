@@ -4,6 +4,8 @@
 // the clipboard writer) and small X clients that each play one part. Every X
 // client here opens its own connection to the test display.
 
+#include "command.hpp"
+
 #include <X11/Xlib.h>
 
 #include <atomic>
@@ -15,19 +17,6 @@
 #include <sys/types.h>
 #include <thread>
 #include <vector>
-
-struct command_result {
-    bool finished = false; // exited and closed its output within the limit
-    int status = -1;
-    std::string output;
-};
-
-// Runs a program with `input` on its standard input. Its standard output is
-// collected when `capture` is set and goes to /dev/null otherwise; standard
-// error always goes to /dev/null. A program that has not exited and closed
-// its output within `limit` is killed and reported unfinished.
-command_result run_command(const std::vector<std::string>& command, std::string_view input = {},
-                           bool capture = true, std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // True once `condition` holds, checked every 20 ms; false after `limit`.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit);

@@ -151,15 +151,3 @@ std::optional<int> probe_process::wait_for_exit(std::chrono::milliseconds timeou
     read_available();
     return status_;
 }
-
-int run_command(const std::vector<std::string>& command)
-{
-    std::vector<std::string> words = command;
-    pid_t pid;
-    if (posix_spawnp(&pid, words[0].c_str(), nullptr, nullptr, pointers(words).data(), environ) != 0)
-        throw std::runtime_error("cannot start " + command[0]);
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return decode(status);
-}

@@ -50,6 +50,3 @@ private:
     std::string error_output_;
     std::optional<int> status_;
 };
-
-// Runs a command to its end and returns its exit status.
-int run_command(const std::vector<std::string>& command);

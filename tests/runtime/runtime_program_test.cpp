@@ -1,6 +1,7 @@
 // The runtime as the program meets it: runtime_probe runs a scripted run on
 // the suite's own display, and the tests look at its window, send it what a
 // window manager and a user send, and read how and when it ends.
+#include "command.hpp"
 #include "probe_process.hpp"
 #include "test_display.hpp"
 #include "x_observer.hpp"
@@ -41,13 +42,13 @@ long long milliseconds_since(steady::time_point start)
 bool focus(x_observer& x, x_observer::window_id window)
 {
     return x.eventually([&] { return x.viewable(window); }, settle) &&
-           run_command({"xdotool", "windowfocus", "--sync", std::to_string(window)}) == 0;
+           run_command({"xdotool", "windowfocus", "--sync", std::to_string(window)}).status == 0;
 }
 
 // Presses keys on the focused window, like a user at the keyboard.
 int press_keys(const std::string& keys)
 {
-    return run_command({"xdotool", "key", keys});
+    return run_command({"xdotool", "key", keys}).status;
 }
 
 // As a user would, a test that times a request waits until the window has
@@ -96,7 +97,7 @@ TEST(RuntimeWindow, OpensUntitledAt640x400ThenTakesTheTitleAndTheSurfaceSize)
         << "the client area follows the surface and the top-left corner stays";
 
     // Another client resizes the window; the runtime takes it back.
-    ASSERT_EQ(run_command({"xdotool", "windowsize", std::to_string(window), "300", "200"}), 0);
+    ASSERT_EQ(run_command({"xdotool", "windowsize", std::to_string(window), "300", "200"}).status, 0);
     EXPECT_TRUE(x.eventually([&] { return x.geometry_of(window) == one_pixel; }, settle));
 
     probe.send_line();
