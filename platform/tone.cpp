@@ -10,7 +10,6 @@
 #include <AL/alc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -150,7 +149,6 @@ void release_device()
 // the supervising thread's cycles wait for it; a tone queued meanwhile waits in
 // the stream.
 std::thread context_maker;
-std::atomic<bool> context_made{false};
 
 void make_context(ALCdevice* device)
 {
@@ -173,7 +171,6 @@ void make_context(ALCdevice* device)
         stream.free_buffers.assign(stream.buffers, stream.buffers + buffer_count);
     else
         release_device();
-    context_made = true;
 }
 
 } // namespace
@@ -190,10 +187,9 @@ void open_audio_device()
 
 void feed_audio_device()
 {
-    if (!context_made)
-        return;
+    // Nothing to feed until the context is made, nor once the device failed.
     std::lock_guard lock(stream_mutex);
-    if (!stream.device)
+    if (!stream.context)
         return;
 
     unqueue_buffers(source_value(AL_BUFFERS_PROCESSED));
