@@ -1,0 +1,25 @@
+#pragma once
+
+// The clipboard on Linux and other Unix desktops, behind the calls of
+// clipboard.hpp. clipboard_unix.cpp forks the keeper, the process that keeps
+// a written text pasteable after Brantivo has exited, and hands it each text
+// over a channel; each window system's backend reads the clipboard and runs
+// the keeper's side.
+//
+// The channel is a socket pair. A message is the text's length (8 bytes) and
+// the text; the keeper answers each with one byte once it owns the clipboard
+// with that text (1) or has failed to take it (0). The end of the channel
+// means that Brantivo has ended.
+
+#include <string>
+
+// The clipboard's text through X11, or the empty text (clipboard_read_x11.cpp).
+std::string read_x11_clipboard();
+
+// The keeper's life on X11 (clipboard_keeper_x11.cpp).
+[[noreturn]] void keep_x11_clipboard(int channel);
+
+// The keeper's side of the channel. receive_text is false at the end of the
+// channel; confirm_text answers the message just received.
+bool receive_text(int channel, std::string& text);
+void confirm_text(int channel, bool owned);

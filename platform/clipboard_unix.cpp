@@ -1,0 +1,176 @@
+// The clipboard's calls on Unix desktops: reads go to the window system's
+// backend, writes to the keeper process, which is forked here at start-up.
+
+#include "clipboard.hpp"
+#include "clipboard_backend.hpp"
+#include "deadline.hpp"
+#include "x11_selection.hpp"
+
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// How long a write waits for the keeper to confirm that it owns the clipboard.
+constexpr auto write_deadline = std::chrono::seconds(1);
+
+bool receive_exactly(int channel, void* into, std::size_t size)
+{
+    auto* at = static_cast<char*>(into);
+    while (size > 0) {
+        const ssize_t got = read(channel, at, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// Leaves the parent's session and descriptors behind: a terminal's hangup
+// must not end us, and whoever reads Brantivo's output (a `$(brantivo)`, a
+// test harness) waits for the end of it, which our copies would hold off.
+int detach(int channel)
+{
+    setsid();
+    signal(SIGPIPE, SIG_IGN);
+    const int kept = fcntl(channel, F_DUPFD, 3);
+    const int nothing = open("/dev/null", O_RDWR);
+    for (int standard = 0; standard <= 2; ++standard)
+        dup2(nothing, standard);
+    close_range(3, static_cast<unsigned>(kept) - 1, 0);
+    close_range(static_cast<unsigned>(kept) + 1, ~0U, 0);
+    return kept;
+}
+
+[[noreturn]] void run_keeper(int channel)
+{
+    // Whatever happens, the forked copy of Brantivo must never return into
+    // the program's code, nor run its exit handlers.
+    try {
+        keep_x11_clipboard(detach(channel));
+    } catch (...) {
+        _exit(1);
+    }
+}
+
+int keeper_channel = -1;
+bool keeper_started = false;
+
+void start_keeper()
+{
+    keeper_started = true;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ends[0]);
+        run_keeper(ends[1]);
+    }
+    close(ends[1]);
+    if (pid < 0) {
+        close(ends[0]);
+        return;
+    }
+    keeper_channel = ends[0];
+}
+
+bool send_before(int channel, const char* data, std::size_t size, steady::time_point deadline)
+{
+    while (size > 0) {
+        const ssize_t sent = send(channel, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            data += sent;
+            size -= static_cast<std::size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        const int left = milliseconds_until(deadline);
+        pollfd ready{channel, POLLOUT, 0};
+        if (left == 0 || poll(&ready, 1, left) == 0)
+            return false;
+    }
+    return true;
+}
+
+// The keeper's answer, owned or not, says that it is done with the message:
+// on success a reader asking now finds the new text, on failure the old one.
+bool answer_before(int channel, steady::time_point deadline)
+{
+    for (;;) {
+        const int left = milliseconds_until(deadline);
+        pollfd ready{channel, POLLIN, 0};
+        if (left == 0 || poll(&ready, 1, left) == 0)
+            return false;
+        char answer;
+        const ssize_t got = recv(channel, &answer, 1, MSG_DONTWAIT);
+        if (got == 1)
+            return true;
+        if (got == 0 || (errno != EAGAIN && errno != EINTR))
+            return false;
+    }
+}
+
+} // namespace
+
+void start_clipboard_service(const char* display)
+{
+    set_clipboard_display_name(display);
+    // The run's thread and the window's thread each use a connection of their
+    // own; Xlib needs its locks set up before the first one opens.
+    XInitThreads();
+    if (!keeper_started)
+        start_keeper();
+}
+
+std::string read_clipboard_text()
+{
+    return read_x11_clipboard();
+}
+
+void write_clipboard_text(std::string_view text)
+{
+    text = text.substr(0, text.find('\0'));
+    // Forking here is only safe while the process has a single thread; a
+    // program with threads calls start_clipboard_service() before starting
+    // them, and small single-threaded programs may rely on this.
+    if (!keeper_started)
+        start_keeper();
+    if (keeper_channel < 0)
+        return;
+    const auto deadline = steady::now() + write_deadline;
+    const std::uint64_t size = text.size();
+    if (send_before(keeper_channel, reinterpret_cast<const char*>(&size), sizeof size, deadline) &&
+        send_before(keeper_channel, text.data(), text.size(), deadline) && answer_before(keeper_channel, deadline))
+        return;
+    // A keeper that is gone or too slow may be left with half a message; a
+    // closed channel is the one thing it cannot misread.
+    close(keeper_channel);
+    keeper_channel = -1;
+}
+
+bool receive_text(int channel, std::string& text)
+{
+    std::uint64_t size;
+    if (!receive_exactly(channel, &size, sizeof size))
+        return false;
+    text.resize(size);
+    return receive_exactly(channel, text.data(), size);
+}
+
+void confirm_text(int channel, bool owned)
+{
+    const char answer = owned ? 1 : 0;
+    send(channel, &answer, 1, MSG_NOSIGNAL);
+}

@@ -1,0 +1,58 @@
+#include "x11_selection.hpp"
+
+#include <iterator>
+
+namespace {
+
+// The display named on the command line, or empty for the default one.
+std::string display_name;
+
+} // namespace
+
+atoms intern_atoms(Display* display)
+{
+    const char* names[] = {"CLIPBOARD", "UTF8_STRING", "TEXT", "TARGETS", "TIMESTAMP", "MULTIPLE",
+                           "SAVE_TARGETS", "INCR", "ATOM_PAIR", "NULL", "CLIPBOARD_MANAGER",
+                           "BRANTIVO_TRANSFER"};
+    Atom found[std::size(names)];
+    XInternAtoms(display, const_cast<char**>(names), std::size(names), False, found);
+    return {found[0], found[1], found[2], found[3], found[4], found[5],
+            found[6], found[7], found[8], found[9], found[10], found[11]};
+}
+
+Window create_hidden_window(Display* display)
+{
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, window, PropertyChangeMask);
+    return window;
+}
+
+void set_clipboard_display_name(const char* name)
+{
+    if (name)
+        display_name = name;
+}
+
+Display* open_clipboard_display()
+{
+    return XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
+}
+
+bool take_property(Display* display, Window window, Atom name, property& out)
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, name, 0, whole_property, True, AnyPropertyType, &type, &format,
+                           &count, &after, &data) != Success)
+        return false;
+    out.type = type;
+    out.format = format;
+    out.bytes.clear();
+    if (format == 8 && data)
+        out.bytes.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    return type != None;
+}
