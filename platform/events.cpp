@@ -207,6 +207,11 @@ void note_key_press()
         state_changed.notify_all();
 }
 
+bool program_is_ending()
+{
+    return (run_events.load(std::memory_order_acquire) & stop_pending) != 0;
+}
+
 void sleep_unless_ending(int milliseconds)
 {
     std::unique_lock lock(state_lock);

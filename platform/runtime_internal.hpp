@@ -11,6 +11,10 @@ void request_end();
 void request_pause();
 void note_key_press();
 
+// Whether the end of the program has begun: long calls on the run's thread
+// (a clipboard read) look at it and give up, so that the end need not wait.
+bool program_is_ending();
+
 // Sleeps up to `milliseconds`, returning early once the end has begun, so that
 // a waiting run's thread parks without delay.
 void sleep_unless_ending(int milliseconds);
