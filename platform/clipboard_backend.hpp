@@ -19,6 +19,15 @@ std::string read_x11_clipboard();
 // The keeper's life on X11 (clipboard_keeper_x11.cpp).
 [[noreturn]] void keep_x11_clipboard(int channel);
 
+// The clipboard through the compositor's data-control protocol, on Wayland
+// desktops that offer it (wayland_data_control.cpp, clipboard_read_wayland.cpp,
+// clipboard_keeper_wayland.cpp). wayland_data_control_available() connects to
+// the compositor WAYLAND_DISPLAY names, in bounded time, and tells whether it
+// offers the protocol; it is asked once, before the keeper is forked.
+bool wayland_data_control_available();
+std::string read_wayland_clipboard();
+[[noreturn]] void keep_wayland_clipboard(int channel);
+
 // The keeper's side of the channel. receive_text is false at the end of the
 // channel; confirm_text answers the message just received.
 bool receive_text(int channel, std::string& text);

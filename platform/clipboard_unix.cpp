@@ -52,11 +52,28 @@ int detach(int channel)
     return kept;
 }
 
+// Where the clipboard is: the compositor's, through its data-control
+// protocol, when it offers one (sway, KWin: they pass the clipboard between
+// Wayland and X11 only while an X11 window has the focus), else the X
+// server's. A display named with -display is an X display and always X11.
+enum class clipboard_backend { undecided, x11, wayland };
+clipboard_backend backend = clipboard_backend::undecided;
+const char* named_display = nullptr;
+
+void choose_backend()
+{
+    if (backend != clipboard_backend::undecided)
+        return;
+    backend = !named_display && wayland_data_control_available() ? clipboard_backend::wayland : clipboard_backend::x11;
+}
+
 [[noreturn]] void run_keeper(int channel)
 {
     // Whatever happens, the forked copy of Brantivo must never return into
     // the program's code, nor run its exit handlers.
     try {
+        if (backend == clipboard_backend::wayland)
+            keep_wayland_clipboard(detach(channel));
         keep_x11_clipboard(detach(channel));
     } catch (...) {
         _exit(1);
@@ -69,6 +86,7 @@ bool keeper_started = false;
 void start_keeper()
 {
     keeper_started = true;
+    choose_backend();
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return;
@@ -127,6 +145,8 @@ bool answer_before(int channel, steady::time_point deadline)
 void start_clipboard_service(const char* display)
 {
     set_clipboard_display_name(display);
+    named_display = display;
+    choose_backend();
     // The run's thread and the window's thread each use a connection of their
     // own; Xlib needs its locks set up before the first one opens.
     XInitThreads();
@@ -136,7 +156,8 @@ void start_clipboard_service(const char* display)
 
 std::string read_clipboard_text()
 {
-    return read_x11_clipboard();
+    choose_backend();
+    return backend == clipboard_backend::wayland ? read_wayland_clipboard() : read_x11_clipboard();
 }
 
 void write_clipboard_text(std::string_view text)

@@ -1,0 +1,354 @@
+// Keeping the clipboard through the compositor's data-control protocol: the
+// keeper process owns a data-control source with Brantivo's text for as long
+// as nobody else sets the selection, so that the text stays pasteable after
+// Brantivo has exited, for Wayland readers and, through the compositor's own
+// bridge, for Xwayland readers too.
+//
+// Readers ask for the text with a pipe each (the source's `send` event); the
+// keeper writes to every pipe from its one poll loop without ever blocking,
+// so a reader that does not read holds up nobody but itself, and is dropped
+// once it has taken nothing for a while.
+
+#include "clipboard_backend.hpp"
+#include "wayland_data_control.hpp"
+
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Brantivo waits a second for the keeper's answer; the keeper answers before.
+constexpr auto take_deadline = 800ms;
+constexpr auto connect_deadline = 1s;
+// A reader that takes nothing for this long is dropped; the number of readers
+// served at once is bounded too, so that no reader can use up our descriptors.
+constexpr auto stall_limit = 10s;
+constexpr std::size_t most_transfers = 64;
+
+struct transfer {
+    int fd;
+    std::shared_ptr<const std::string> text; // the text as it was when asked for
+    std::size_t sent = 0;
+    steady::time_point last_progress;
+};
+
+struct keeper;
+
+struct source {
+    keeper* owner;
+    wl_proxy* proxy = nullptr;
+    std::shared_ptr<const std::string> text;
+    bool cancelled = false;
+};
+
+struct offer {
+    wl_proxy* proxy;
+    std::vector<std::string> types;
+};
+
+struct keeper {
+    int channel = -1; // -1 once Brantivo has ended
+    data_control_connection connection;
+    wl_proxy* device = nullptr;
+    std::vector<std::unique_ptr<offer>> offers; // announced and not yet replaced
+    offer* selection = nullptr;                 // the latest selection, when it is an offer
+    std::vector<std::unique_ptr<source>> sources;
+    std::vector<transfer> transfers;
+    unsigned long takes = 0;
+};
+
+bool is_text_type(const char* type)
+{
+    return std::any_of(std::begin(wayland_text_types), std::end(wayland_text_types),
+                       [type](const char* text_type) { return strcasecmp(type, text_type) == 0; });
+}
+
+void on_send(void* data, wl_proxy*, const char* type, int32_t fd)
+{
+    auto& from = *static_cast<source*>(data);
+    keeper& k = *from.owner;
+    if (!is_text_type(type) || k.transfers.size() >= most_transfers) {
+        close(fd);
+        return;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    k.transfers.push_back({fd, from.text, 0, steady::now()});
+}
+
+void on_cancelled(void* data, wl_proxy*)
+{
+    // Another source is the selection now; ours is done.
+    static_cast<source*>(data)->cancelled = true;
+}
+
+const data_source_listener source_listener{on_send, on_cancelled};
+
+void on_offer_type(void* data, wl_proxy*, const char* type)
+{
+    static_cast<offer*>(data)->types.emplace_back(type);
+}
+
+const data_offer_listener offer_listener{on_offer_type};
+
+void on_data_offer(void* data, wl_proxy*, wl_proxy* proxy)
+{
+    auto& k = *static_cast<keeper*>(data);
+    k.offers.push_back(std::make_unique<offer>(offer{proxy, {}}));
+    listen_to_offer(proxy, &offer_listener, k.offers.back().get());
+}
+
+// Drops the offers the compositor has announced, but `kept`.
+void drop_offers_but(keeper& k, wl_proxy* kept)
+{
+    std::erase_if(k.offers, [kept](const std::unique_ptr<offer>& o) {
+        if (o->proxy == kept)
+            return false;
+        destroy_offer(o->proxy);
+        return true;
+    });
+}
+
+void on_selection(void* data, wl_proxy*, wl_proxy* proxy)
+{
+    auto& k = *static_cast<keeper*>(data);
+    // Every other offer announced so far belongs to a selection that is gone.
+    drop_offers_but(k, proxy);
+    k.selection = k.offers.empty() || !proxy ? nullptr : k.offers.front().get();
+}
+
+void on_primary_selection(void* data, wl_proxy*, wl_proxy* proxy)
+{
+    auto& k = *static_cast<keeper*>(data);
+    if (!proxy)
+        return;
+    std::erase_if(k.offers, [proxy](const std::unique_ptr<offer>& o) {
+        if (o->proxy != proxy)
+            return false;
+        destroy_offer(o->proxy);
+        return true;
+    });
+}
+
+void on_finished(void* data, wl_proxy* device)
+{
+    // The seat is gone; the device can set no selection any more.
+    auto& k = *static_cast<keeper*>(data);
+    destroy_device(device);
+    k.device = nullptr;
+}
+
+const data_device_listener device_listener{on_data_offer, on_selection, on_finished, on_primary_selection};
+
+void connect_keeper(keeper& k)
+{
+    if (!connect_data_control(k.connection, steady::now() + connect_deadline))
+        return;
+    k.device = get_data_device(k.connection);
+    if (k.device)
+        listen_to_device(k.device, &device_listener, &k);
+}
+
+// The compositor is gone, and with it the selection we kept; readers already
+// served go on getting their text.
+void lose_connection(keeper& k)
+{
+    for (const auto& o : k.offers)
+        wl_proxy_destroy(o->proxy);
+    k.offers.clear();
+    k.selection = nullptr;
+    for (const auto& s : k.sources)
+        wl_proxy_destroy(s->proxy);
+    k.sources.clear();
+    if (k.device)
+        wl_proxy_destroy(k.device);
+    k.device = nullptr;
+    disconnect_data_control(k.connection);
+}
+
+void drop_cancelled_sources(keeper& k)
+{
+    std::erase_if(k.sources, [](const std::unique_ptr<source>& s) {
+        if (!s->cancelled)
+            return false;
+        destroy_source(s->proxy);
+        return true;
+    });
+}
+
+// Sets a source with the text as the selection. The text is in hand before
+// the selection changes, so a failure leaves the previous text in place.
+//
+// Whether the compositor made our source the selection is learnt from the
+// compositor itself: the source offers, besides the text types, a type of
+// its own that names this one attempt, and a data-control device hears of
+// every change of the selection, its own too. Once the compositor has
+// answered a round trip after set_selection, our source is the selection if
+// and only if it has not been cancelled and the latest selection announced
+// to our device offers that type. A source that did not become the selection
+// is destroyed, which a compositor that was merely slow treats as the end of
+// that selection: the answer we gave (not owned) stays true.
+bool take_clipboard(keeper& k, std::string text)
+{
+    if (!k.connection.display)
+        connect_keeper(k);
+    if (!k.connection.display || !k.device)
+        return false;
+    auto taken = std::make_unique<source>();
+    taken->owner = &k;
+    taken->text = std::make_shared<const std::string>(std::move(text));
+    taken->proxy = create_data_source(k.connection);
+    if (!taken->proxy)
+        return false;
+    listen_to_source(taken->proxy, &source_listener, taken.get());
+    const std::string marker =
+        "application/x-brantivo-take-" + std::to_string(getpid()) + "-" + std::to_string(++k.takes);
+    for (const char* type : wayland_text_types)
+        offer_type(taken->proxy, type);
+    offer_type(taken->proxy, marker.c_str());
+    k.selection = nullptr;
+    set_selection(k.device, taken->proxy);
+    source& ours = *taken;
+    k.sources.push_back(std::move(taken));
+    if (!roundtrip_before(k.connection.display, steady::now() + take_deadline)) {
+        if (wl_display_get_error(k.connection.display) != 0)
+            lose_connection(k);
+        else
+            ours.cancelled = true;
+        return false;
+    }
+    const bool owned = !ours.cancelled && k.selection &&
+                       std::find(k.selection->types.begin(), k.selection->types.end(), marker) !=
+                           k.selection->types.end();
+    if (!owned)
+        ours.cancelled = true;
+    return owned;
+}
+
+// Writes what the reader's pipe takes now; false once the transfer is over.
+bool send_some(transfer& t)
+{
+    const std::string& text = *t.text;
+    while (t.sent < text.size()) {
+        const ssize_t written = write(t.fd, text.data() + t.sent, text.size() - t.sent);
+        if (written > 0) {
+            t.sent += static_cast<std::size_t>(written);
+            t.last_progress = steady::now();
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        // EAGAIN: the pipe is full, wait for the reader; anything else
+        // (EPIPE: the reader has gone) ends the transfer.
+        return written < 0 && errno == EAGAIN;
+    }
+    return false;
+}
+
+void handle_message(keeper& k)
+{
+    std::string text;
+    if (!receive_text(k.channel, text)) {
+        close(k.channel);
+        k.channel = -1;
+        return;
+    }
+    confirm_text(k.channel, take_clipboard(k, std::move(text)));
+}
+
+// Dispatches what has come from the compositor and gets ready to read more;
+// false when the connection failed (it is dropped then).
+bool prepare_reading(keeper& k, short& events)
+{
+    wl_display* display = k.connection.display;
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0) {
+            lose_connection(k);
+            return false;
+        }
+    }
+    events = POLLIN;
+    if (wl_display_flush(display) < 0) {
+        if (errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            lose_connection(k);
+            return false;
+        }
+        events |= POLLOUT;
+    }
+    return true;
+}
+
+} // namespace
+
+void keep_wayland_clipboard(int channel)
+{
+    keeper k;
+    k.channel = channel;
+    // Connecting takes a moment, spent here while Brantivo starts rather than
+    // when it writes.
+    connect_keeper(k);
+    for (;;) {
+        short display_events = 0;
+        const bool reading = k.connection.display && prepare_reading(k, display_events);
+        drop_cancelled_sources(k);
+        // Brantivo has ended and nothing of ours is the selection any more:
+        // once the last reader has its text, we are done.
+        if (k.channel < 0 && k.sources.empty() && k.transfers.empty())
+            _exit(0);
+
+        std::vector<pollfd> ready;
+        for (const transfer& t : k.transfers)
+            ready.push_back({t.fd, POLLOUT, 0});
+        const std::size_t display_at = ready.size();
+        if (reading)
+            ready.push_back({wl_display_get_fd(k.connection.display), display_events, 0});
+        const std::size_t channel_at = ready.size();
+        if (k.channel >= 0)
+            ready.push_back({k.channel, POLLIN, 0});
+        // Without readers we wait for the compositor or Brantivo; with them,
+        // at most until the first of them stalls for good.
+        int timeout = -1;
+        for (const transfer& t : k.transfers) {
+            const int until_stalled = milliseconds_until(t.last_progress + stall_limit) + 1;
+            timeout = timeout < 0 ? until_stalled : std::min(timeout, until_stalled);
+        }
+        const int polled = poll(ready.data(), ready.size(), timeout);
+        if (polled < 0 && errno != EINTR && errno != EAGAIN)
+            _exit(1);
+
+        // The readers first: reading the compositor's events may add more.
+        const auto now = steady::now();
+        for (std::size_t i = 0; i < display_at; ++i) {
+            transfer& t = k.transfers[i];
+            const bool going = polled > 0 && ready[i].revents != 0 ? send_some(t) : t.sent < t.text->size();
+            if (!going || now - t.last_progress >= stall_limit) {
+                close(t.fd);
+                t.fd = -1;
+            }
+        }
+        std::erase_if(k.transfers, [](const transfer& t) { return t.fd < 0; });
+
+        if (reading) {
+            const bool readable = polled > 0 && (ready[display_at].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+            if (readable ? wl_display_read_events(k.connection.display) < 0
+                         : (wl_display_cancel_read(k.connection.display), false))
+                lose_connection(k);
+            else if (wl_display_dispatch_pending(k.connection.display) < 0)
+                lose_connection(k);
+        }
+        if (k.channel >= 0 && polled > 0 && ready[channel_at].revents != 0)
+            handle_message(k);
+    }
+}

@@ -1,0 +1,186 @@
+// Reading the clipboard through the compositor's data-control protocol.
+//
+// A data-control device announces the seat's current selection as soon as it
+// is made: an offer with the types it can be had in, or none. The text is
+// asked for in the most preferred text type the offer has, and arrives
+// through a pipe from the program that owns the selection; that program is
+// read under the same limits as an X11 owner (clipboard_read_limits.hpp). A
+// refusal, an offer without text, a failed connection or a silent compositor
+// all read as the empty text.
+//
+// Reads come from one thread (the run's); the connection is made while the
+// backend is chosen, before any thread exists.
+
+#include "clipboard_backend.hpp"
+#include "clipboard_read_limits.hpp"
+#include "wayland_data_control.hpp"
+
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <strings.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// How long choosing the backend may wait for the compositor's globals, and a
+// read for the compositor to name the current selection.
+constexpr auto connect_deadline = std::chrono::seconds(1);
+constexpr auto selection_deadline = std::chrono::seconds(1);
+
+data_control_connection the_connection;
+
+struct offer {
+    wl_proxy* proxy;
+    std::vector<std::string> types;
+};
+
+struct selection_watch {
+    std::vector<std::unique_ptr<offer>> offers;
+    wl_proxy* selection = nullptr;
+    bool announced = false; // the selection event came (its offer may be none)
+    bool finished = false;
+};
+
+void on_offer_type(void* data, wl_proxy*, const char* mime_type)
+{
+    static_cast<offer*>(data)->types.emplace_back(mime_type);
+}
+
+const data_offer_listener offer_listener{on_offer_type};
+
+void on_data_offer(void* data, wl_proxy*, wl_proxy* proxy)
+{
+    auto& watch = *static_cast<selection_watch*>(data);
+    watch.offers.push_back(std::make_unique<offer>(offer{proxy, {}}));
+    listen_to_offer(proxy, &offer_listener, watch.offers.back().get());
+}
+
+void on_selection(void* data, wl_proxy*, wl_proxy* proxy)
+{
+    auto& watch = *static_cast<selection_watch*>(data);
+    watch.selection = proxy;
+    watch.announced = true;
+}
+
+void on_finished(void* data, wl_proxy*)
+{
+    static_cast<selection_watch*>(data)->finished = true;
+}
+
+void on_primary_selection(void*, wl_proxy*, wl_proxy*)
+{
+}
+
+const data_device_listener device_listener{on_data_offer, on_selection, on_finished, on_primary_selection};
+
+// The first text type in order of preference that the offer has.
+const char* text_type_of(const offer& selected)
+{
+    for (const char* wanted : wayland_text_types) {
+        if (std::any_of(selected.types.begin(), selected.types.end(),
+                        [wanted](const std::string& type) { return strcasecmp(type.c_str(), wanted) == 0; }))
+            return wanted;
+    }
+    return nullptr;
+}
+
+// The owner's answer from the pipe: up to its end or its first zero byte,
+// whichever comes first. False when the owner breaks the limits.
+bool read_answer(int from, std::string& text)
+{
+    read_limits limits;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = read(from, buffer, sizeof buffer);
+        if (got > 0) {
+            const auto size = static_cast<std::size_t>(got);
+            if (!limits.add(size))
+                return false;
+            const char* zero = std::find(buffer, buffer + size, '\0');
+            text.append(buffer, static_cast<std::size_t>(zero - buffer));
+            if (zero != buffer + size)
+                return true;
+            continue;
+        }
+        if (got == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            return false;
+        const int wait = limits.wait_ms();
+        if (wait == 0)
+            return false;
+        pollfd ready{from, POLLIN, 0};
+        if (poll(&ready, 1, wait) < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// Asks the selection's owner for the text in `type` and reads it. `answered`
+// tells whether the compositor took the request in time.
+bool receive_text_as(const offer& selected, const char* type, std::string& text, bool& answered)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    // Only our end is non-blocking: the owner writes the way it likes.
+    fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    receive_offer(selected.proxy, type, ends[1]);
+    // The request carries a copy of the write end; ours must go, or the
+    // owner's end of the text never shows.
+    answered = roundtrip_before(the_connection.display, steady::now() + selection_deadline);
+    close(ends[1]);
+    const bool received = answered && read_answer(ends[0], text);
+    close(ends[0]);
+    return received;
+}
+
+std::string read_selection()
+{
+    selection_watch watch;
+    wl_proxy* device = get_data_device(the_connection);
+    if (!device)
+        return {};
+    listen_to_device(device, &device_listener, &watch);
+    std::string text;
+    const bool announced = dispatch_until(the_connection.display, steady::now() + selection_deadline,
+                                          [&watch] { return watch.announced || watch.finished; });
+    bool healthy = announced;
+    if (announced && watch.selection) {
+        const auto selected = std::find_if(watch.offers.begin(), watch.offers.end(),
+                                           [&watch](const auto& o) { return o->proxy == watch.selection; });
+        const char* type = selected != watch.offers.end() ? text_type_of(**selected) : nullptr;
+        if (type && !receive_text_as(**selected, type, text, healthy))
+            text.clear();
+    }
+    for (const auto& o : watch.offers)
+        destroy_offer(o->proxy);
+    destroy_device(device);
+    if (!healthy || wl_display_flush(the_connection.display) < 0) {
+        // A compositor that failed us once gets a new connection next time;
+        // late answers on the old one cannot be taken for new ones.
+        disconnect_data_control(the_connection);
+    }
+    return text;
+}
+
+} // namespace
+
+bool wayland_data_control_available()
+{
+    return connect_data_control(the_connection, steady::now() + connect_deadline);
+}
+
+std::string read_wayland_clipboard()
+{
+    if (!the_connection.display && !connect_data_control(the_connection, steady::now() + connect_deadline))
+        return {};
+    return read_selection();
+}

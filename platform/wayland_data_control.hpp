@@ -1,0 +1,87 @@
+#pragma once
+
+// The compositor's data-control protocol, the one way a Wayland client that
+// has no keyboard focus can read and set the clipboard (Brantivo's window is
+// an X11 window, which sway and KWin do not let through to the Wayland
+// clipboard without focus). Two protocols carry it, alike but for their
+// names: ext_data_control_v1 (wayland-protocols, KWin 6, wlroots 0.19) and the
+// older zwlr_data_control_unstable_v1 (wlroots, KWin 5). Their requests,
+// events and arguments come in the same order, so one code path serves both:
+// the calls here take the proxies of either and only the interfaces differ.
+//
+// The compositor is another program and may be slow or gone: every wait here
+// has a deadline, and a failed connection reads as "no clipboard".
+
+#include "deadline.hpp"
+
+#include <cstdint>
+#include <functional>
+
+struct wl_display;
+struct wl_interface;
+struct wl_proxy;
+
+// The text types a reader asks for, most preferred first, and a keeper offers.
+inline constexpr const char* wayland_text_types[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain",
+                                                     "STRING", "TEXT"};
+
+struct data_control_interfaces {
+    const wl_interface* manager;
+    const wl_interface* device;
+    const wl_interface* source;
+    const wl_interface* offer;
+};
+
+// A connection to the compositor WAYLAND_DISPLAY names, with its first seat
+// and a data-control manager bound.
+struct data_control_connection {
+    wl_display* display = nullptr;
+    wl_proxy* registry = nullptr;
+    wl_proxy* seat = nullptr;
+    wl_proxy* manager = nullptr;
+    const data_control_interfaces* interfaces = nullptr;
+};
+
+// Connects and binds ext_data_control_manager_v1, or else
+// zwlr_data_control_manager_v1; false (and nothing left open) when
+// WAYLAND_DISPLAY is unset, the compositor cannot be reached or answers too
+// late, or offers neither protocol or no seat.
+bool connect_data_control(data_control_connection& connection, steady::time_point deadline);
+void disconnect_data_control(data_control_connection& connection);
+
+// Dispatches the connection's events until `done` holds; false on the
+// deadline or when the connection fails. Never blocks past the deadline.
+bool dispatch_until(wl_display* display, steady::time_point deadline, const std::function<bool()>& done);
+
+// Waits until the compositor has handled every request sent so far and we
+// have its answers; false on the deadline or a failed connection.
+bool roundtrip_before(wl_display* display, steady::time_point deadline);
+
+// The protocol's requests, for either protocol's proxies.
+wl_proxy* get_data_device(const data_control_connection& connection);
+wl_proxy* create_data_source(const data_control_connection& connection);
+void set_selection(wl_proxy* device, wl_proxy* source);
+void destroy_device(wl_proxy* device);
+void offer_type(wl_proxy* source, const char* mime_type);
+void destroy_source(wl_proxy* source);
+void receive_offer(wl_proxy* offer, const char* mime_type, int fd);
+void destroy_offer(wl_proxy* offer);
+
+// The protocol's events. The listeners' layouts are those the scanner
+// generates for either protocol.
+struct data_device_listener {
+    void (*data_offer)(void* data, wl_proxy* device, wl_proxy* offer);
+    void (*selection)(void* data, wl_proxy* device, wl_proxy* offer); // offer may be null
+    void (*finished)(void* data, wl_proxy* device);
+    void (*primary_selection)(void* data, wl_proxy* device, wl_proxy* offer);
+};
+struct data_source_listener {
+    void (*send)(void* data, wl_proxy* source, const char* mime_type, int32_t fd);
+    void (*cancelled)(void* data, wl_proxy* source);
+};
+struct data_offer_listener {
+    void (*offer)(void* data, wl_proxy* offer, const char* mime_type);
+};
+void listen_to_device(wl_proxy* device, const data_device_listener* listener, void* data);
+void listen_to_source(wl_proxy* source, const data_source_listener* listener, void* data);
+void listen_to_offer(wl_proxy* offer, const data_offer_listener* listener, void* data);
