@@ -53,6 +53,9 @@ test_display::test_display()
     }
     name_ = ":" + number;
     setenv("DISPLAY", name_.c_str(), 1);
+    // Brantivo would use a Wayland compositor's clipboard instead, the
+    // caller's own desktop's.
+    unsetenv("WAYLAND_DISPLAY");
 }
 
 test_display::~test_display()

@@ -1,0 +1,272 @@
+#!/usr/bin/env bash
+# Brantivo on a real Wayland desktop: the compositor is started headless here,
+# on a runtime directory of its own, with Xwayland; wl-copy and wl-paste
+# (Wayland programs, as a browser on Wayland is) and xclip (an X11 program)
+# are the other programs at the clipboard, and Brantivo runs as the user runs
+# it, as an X11 client of the compositor's Xwayland.
+#
+# Usage: compositor_test.sh sway|kwin|mutter BRANTIVO CLIPBOARD_WRITER
+#
+# sway and KWin offer the data-control protocol, which Brantivo uses then;
+# mutter does not, and Brantivo uses X11 there. sway and KWin pass the
+# clipboard between Wayland and X11 only while an Xwayland window has the
+# keyboard focus, as it has when a person pastes into an X11 program: the X11
+# peers there run while an xev window holds the focus.
+#
+# Exit status: 0 passed, 1 failed, 77 skipped (the compositor is not
+# installed). Every wait is bounded; every process started here is stopped at
+# the end, also on failure.
+set -euo pipefail
+
+compositor=$1
+brantivo=$2
+writer=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+case $compositor in
+  sway) binary=/usr/bin/sway package=sway ;;
+  kwin) binary=/usr/bin/kwin_wayland package=kwin-wayland ;;
+  mutter) binary=/usr/bin/mutter package=mutter ;;
+  *) echo "usage: $0 sway|kwin|mutter BRANTIVO CLIPBOARD_WRITER" >&2; exit 2 ;;
+esac
+if [ ! -x "$binary" ]; then
+  echo "SKIPPED: $binary is not installed (Debian package $package; make test-deps installs it)"
+  exit 77
+fi
+for tool in Xwayland wl-copy wl-paste xclip xev dbus-daemon setpriv; do
+  command -v "$tool" >/dev/null || { echo "FAILED: $tool is missing (make test-deps installs it)"; exit 1; }
+done
+
+work=$(mktemp -d /tmp/brantivo-$compositor.XXXXXX)
+chmod 755 "$work"
+log=$work/compositor.log
+leaders=() # process groups started here
+
+stop_all() {
+  local leader
+  for leader in "${leaders[@]}"; do kill -TERM -- "-$leader" 2>/dev/null || true; done
+  # Compositors take a moment to go; whatever is left after 3 s is killed.
+  local end=$((SECONDS + 3))
+  for leader in "${leaders[@]}"; do
+    while kill -0 -- "-$leader" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.05; done
+    kill -KILL -- "-$leader" 2>/dev/null || true
+  done
+  leaders=()
+}
+finish() {
+  local status=$?
+  stop_all
+  if [ $status -ne 0 ] && [ -f "$log" ]; then
+    echo "--- $compositor's log, last 40 lines:"
+    tail -n 40 "$log"
+  fi
+  rm -rf "$work"
+  exit $status
+}
+trap finish EXIT
+
+fail() {
+  echo "FAILED ($compositor): $*"
+  exit 1
+}
+
+# Xwayland admits only clients of its own user, and sway refuses to run as
+# root: as root, the compositor and every client run as an unprivileged user.
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  user=brantivo-test
+  # (Tests running side by side may race to create it: one of them wins.)
+  id -u "$user" >/dev/null 2>&1 ||
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" 2>/dev/null ||
+    id -u "$user" >/dev/null || fail "cannot create the user $user"
+  # It needs a passwd entry: Xwayland admits only clients of its own user.
+  as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
+fi
+run=$work/run
+mkdir -m 700 "$run"
+# The programs under test are copied where that user may run them.
+cp "$brantivo" "$work/brantivo"
+cp "$writer" "$work/clipboard_writer"
+cp "$here/remote_keyboard.py" "$work/remote_keyboard.py"
+[ ${#as_user[@]} -eq 0 ] || chown "$user:" "$run"
+
+session_env=(HOME="$run" XDG_RUNTIME_DIR="$run" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8)
+
+# Runs a program as that user in the session's environment.
+in_session() {
+  "${as_user[@]}" env -i "${session_env[@]}" "$@"
+}
+
+# Starts a program in the background, in a process group of its own that
+# stop_all ends; its output goes to a file, never to ctest's pipe.
+started=
+start() {
+  local output=$1
+  shift
+  setsid "${as_user[@]}" env -i "${session_env[@]}" "$@" >"$output" 2>&1 </dev/null &
+  started=$!
+  leaders+=("$started")
+}
+
+# Waits up to $1 seconds until the rest of the line succeeds.
+wait_for() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    kill -0 "$compositor_pid" 2>/dev/null || fail "$compositor has exited"
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.05
+  done
+}
+
+# --- The compositor, and the names of its displays -------------------------
+
+# Each compositor starts a program of ours once it is ready; that program
+# writes the environment it was given, with the compositor's display names.
+# (mutter ends when its program does: that one stays until the test ends.)
+report_script="env > $run/env.tmp && mv $run/env.tmp $run/env.txt"
+report="sh -c '$report_script'"
+bus=unix:path=$run/bus
+case $compositor in
+  sway)
+    printf 'xwayland enable\nexec %s\n' "$report" >"$work/sway.config"
+    start "$log" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+      sway --config "$work/sway.config"
+    ;;
+  kwin | mutter)
+    # Both want a session bus; a private one stops with the test.
+    start "$work/dbus.log" dbus-daemon --session --nofork --nopidfile --address="$bus"
+    session_env+=(DBUS_SESSION_BUS_ADDRESS="$bus")
+    if [ "$compositor" = kwin ]; then
+      # /usr/bin/kwin_wayland carries a file capability (cap_sys_resource),
+      # whose exec fails where a container withholds it; a plain copy runs.
+      cp "$binary" "$work/kwin_wayland"
+      start "$log" "$work/kwin_wayland" --virtual --xwayland --socket "brantivo-$$" "$report"
+    else
+      start "$log" mutter --headless --wayland --virtual-monitor 1024x768 --wayland-display="brantivo-$$" \
+        -- sh -c "$report_script; exec sleep 1000"
+    fi
+    ;;
+esac
+compositor_pid=$started
+wait_for 60 test -s "$run/env.txt" || fail "$compositor did not start its first program within 60 s"
+compositor_env() { sed -n "s/^$1=//p" "$run/env.txt"; }
+wayland_display=$(compositor_env WAYLAND_DISPLAY)
+x_display=$(compositor_env DISPLAY)
+[ -n "$wayland_display" ] || fail "$compositor named no Wayland display"
+[ -n "$x_display" ] || fail "$compositor named no X display (is Xwayland installed?)"
+session_env+=(WAYLAND_DISPLAY="$wayland_display" DISPLAY="$x_display")
+xauthority=$(compositor_env XAUTHORITY)
+[ -z "$xauthority" ] || session_env+=(XAUTHORITY="$xauthority")
+echo "$compositor: WAYLAND_DISPLAY=$wayland_display DISPLAY=$x_display"
+
+if [ "$compositor" = mutter ]; then
+  start "$work/keyboard.log" /usr/bin/python3 "$work/remote_keyboard.py"
+  wait_for 20 grep -q ready "$work/keyboard.log" ||
+    fail "no virtual keyboard from mutter's RemoteDesktop: $(cat "$work/keyboard.log")"
+fi
+
+# --- The peers --------------------------------------------------------------
+
+wayland_text() { in_session timeout 5 wl-paste --no-newline </dev/null 2>/dev/null; }
+wayland_text_is() { [ "$(wayland_text)" = "$1" ]; }
+
+# wl-copy serves the text from a background process of its own, which keeps
+# standard output open: nothing of it may reach a pipe we wait on.
+wayland_copy() {
+  in_session timeout 10 wl-copy -- "$1" </dev/null >/dev/null 2>&1 || fail "wl-copy failed"
+  wait_for 10 wayland_text_is "$1" || fail "wl-paste does not see what wl-copy copied: '$(wayland_text)'"
+}
+
+focus_holder=
+hold_x_focus() {
+  [ "$compositor" != mutter ] || return 0
+  start "$work/xev.log" xev -event focus
+  focus_holder=$started
+  wait_for 20 grep -q FocusIn "$work/xev.log" || fail "the xev window got no focus"
+}
+release_x_focus() {
+  [ -n "$focus_holder" ] || return 0
+  kill -TERM -- "-$focus_holder" 2>/dev/null || true
+  focus_holder=
+}
+
+x_text() {
+  hold_x_focus
+  in_session timeout 5 xclip -o -selection clipboard </dev/null 2>/dev/null || true
+  release_x_focus
+}
+
+# Brantivo as the user starts it; its status and how long it took.
+run_brantivo() {
+  local begin=$(date +%s%N)
+  in_session timeout 30 "$work/brantivo" </dev/null >"$work/brantivo.log" 2>&1 || fail "brantivo exited with $?"
+  echo "  brantivo ran $((($(date +%s%N) - begin) / 1000000)) ms"
+}
+
+expect_everywhere() {
+  local what=$1 expected=$2
+  local seen
+  seen=$(wayland_text)
+  [ "$seen" = "$expected" ] || fail "$what: wl-paste reads '$seen', expected '$expected'"
+  seen=$(x_text)
+  [ "$seen" = "$expected" ] || fail "$what: an X11 reader (xclip) reads '$seen', expected '$expected'"
+}
+
+id=dQw4w9WgXcQ
+url="https://www.youtube.com/watch?v=$id"
+ad_text() { printf '{\n  "video": "%s",\n  "addocid": "%s",\n  "cpn": "x"\n}' "$1" "$id"; }
+
+# --- The cases --------------------------------------------------------------
+
+echo "case: Wayland copy, then Brantivo"
+wayland_copy "$(ad_text wayland)"
+run_brantivo
+expect_everywhere "right after Brantivo's exit" "$url"
+sleep 1 # what a later paste sees, a second on
+expect_everywhere "a second after Brantivo's exit" "$url"
+
+echo "case: a text without the key stays as it was"
+wayland_copy "no key in this text"
+run_brantivo
+expect_everywhere "after Brantivo's exit" "no key in this text"
+
+echo "case: X11 copy, then Brantivo"
+x11_copied=$(ad_text x11)
+printf '%s' "$x11_copied" >"$work/x11_copied.txt"
+chmod 644 "$work/x11_copied.txt"
+hold_x_focus
+# xclip stays to serve the text, in a process group the test ends.
+start "$work/xclip.log" xclip -i -selection clipboard -quiet "$work/x11_copied.txt"
+# The compositor passes the X11 text on to Wayland readers.
+wait_for 10 wayland_text_is "$x11_copied" || fail "wl-paste does not see what xclip copied: '$(wayland_text)'"
+release_x_focus
+run_brantivo
+seen=$(wayland_text)
+[ "$seen" = "$url" ] || fail "after an X11 copy: wl-paste reads '$seen', expected '$url'"
+
+echo "case: the keeper ends once something else is copied"
+output=$(in_session timeout 10 "$work/clipboard_writer" --read-first "kept text" </dev/null 2>/dev/null) ||
+  fail "clipboard_writer failed"
+keeper=$(head -n 1 <<<"$output")
+[ "$(tail -n +2 <<<"$output")" = "$url" ] || fail "clipboard_writer read '$(tail -n +2 <<<"$output")', expected '$url'"
+[ "$keeper" -gt 0 ] 2>/dev/null || fail "clipboard_writer left no keeper"
+wait_for 5 wayland_text_is "kept text" || fail "after clipboard_writer: wl-paste reads '$(wayland_text)'"
+wayland_copy "copied after the keeper"
+ended() { ! kill -0 "$keeper" 2>/dev/null; }
+wait_for 10 ended || fail "the keeper ($keeper) is still running after its text was replaced"
+
+if [ "$compositor" != mutter ]; then
+  echo "case: a reader that does not read holds up no other reader"
+  big=$(head -c 100000 /dev/zero | tr '\0' 'b')
+  in_session timeout 10 "$work/clipboard_writer" "$big" </dev/null >/dev/null 2>&1 || fail "clipboard_writer failed"
+  # wl-paste into a pipe nobody reads: the keeper's pipe to it fills and stays full.
+  start /dev/null sh -c 'wl-paste | sleep 100000'
+  stalled=$started
+  sleep 0.5 # the stalled reader has asked by now
+  seen=$(wayland_text)
+  [ "$seen" = "$big" ] || fail "a second reader got ${#seen} bytes, expected ${#big}"
+  kill -TERM -- "-$stalled" 2>/dev/null || true
+fi
+
+echo "PASSED: $compositor"
