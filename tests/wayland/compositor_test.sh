@@ -5,7 +5,7 @@
 # are the other programs at the clipboard, and Brantivo runs as the user runs
 # it, as an X11 client of the compositor's Xwayland.
 #
-# Usage: compositor_test.sh sway|kwin|mutter BRANTIVO CLIPBOARD_WRITER
+# Usage: compositor_test.sh sway|kwin|mutter BRANTIVO CLIPBOARD_WRITER SILENT_OWNER
 #
 # sway and KWin offer the data-control protocol, which Brantivo uses then;
 # mutter does not, and Brantivo uses X11 there. sway and KWin pass the
@@ -21,13 +21,14 @@ set -euo pipefail
 compositor=$1
 brantivo=$2
 writer=$3
+silent_owner=$4
 here=$(cd "$(dirname "$0")" && pwd)
 
 case $compositor in
   sway) binary=/usr/bin/sway package=sway ;;
   kwin) binary=/usr/bin/kwin_wayland package=kwin-wayland ;;
   mutter) binary=/usr/bin/mutter package=mutter ;;
-  *) echo "usage: $0 sway|kwin|mutter BRANTIVO CLIPBOARD_WRITER" >&2; exit 2 ;;
+  *) echo "usage: $0 sway|kwin|mutter BRANTIVO CLIPBOARD_WRITER SILENT_OWNER" >&2; exit 2 ;;
 esac
 if [ ! -x "$binary" ]; then
   echo "SKIPPED: $binary is not installed (Debian package $package; make test-deps installs it)"
@@ -87,6 +88,7 @@ mkdir -m 700 "$run"
 # The programs under test are copied where that user may run them.
 cp "$brantivo" "$work/brantivo"
 cp "$writer" "$work/clipboard_writer"
+cp "$silent_owner" "$work/silent_owner"
 cp "$here/remote_keyboard.py" "$work/remote_keyboard.py"
 [ ${#as_user[@]} -eq 0 ] || chown "$user:" "$run"
 
@@ -100,6 +102,7 @@ in_session() {
 # Starts a program in the background, in a process group of its own that
 # stop_all ends; its output goes to a file, never to ctest's pipe.
 started=
+compositor_pid=
 start() {
   local output=$1
   shift
@@ -113,7 +116,7 @@ wait_for() {
   local end=$((SECONDS + $1))
   shift
   until "$@"; do
-    kill -0 "$compositor_pid" 2>/dev/null || fail "$compositor has exited"
+    [ -z "$compositor_pid" ] || kill -0 "$compositor_pid" 2>/dev/null || fail "$compositor has exited"
     [ $SECONDS -lt $end ] || return 1
     sleep 0.05
   done
@@ -135,7 +138,9 @@ case $compositor in
     ;;
   kwin | mutter)
     # Both want a session bus; a private one stops with the test.
-    start "$work/dbus.log" dbus-daemon --session --nofork --nopidfile --address="$bus"
+    # It prints its address once it listens.
+    start "$work/dbus.log" dbus-daemon --session --nofork --nopidfile --print-address=1 --address="$bus"
+    wait_for 10 grep -q unix: "$work/dbus.log" || fail "the session bus did not start: $(cat "$work/dbus.log")"
     session_env+=(DBUS_SESSION_BUS_ADDRESS="$bus")
     if [ "$compositor" = kwin ]; then
       # /usr/bin/kwin_wayland carries a file capability (cap_sys_resource),
@@ -191,10 +196,17 @@ release_x_focus() {
   focus_holder=
 }
 
+# The compositor may refuse a request that comes the moment the focus has
+# moved (xclip then finds no text): a refusal is asked again, for up to 5 s.
 x_text() {
   hold_x_focus
-  in_session timeout 5 xclip -o -selection clipboard </dev/null 2>/dev/null || true
+  local end=$((SECONDS + 5)) text=
+  until text=$(in_session timeout 5 xclip -o -selection clipboard </dev/null 2>>"$work/xclip.err"); do
+    [ $SECONDS -lt $end ] || break
+    sleep 0.1
+  done
   release_x_focus
+  printf '%s' "$text"
 }
 
 # Brantivo as the user starts it; its status and how long it took.
@@ -210,7 +222,8 @@ expect_everywhere() {
   seen=$(wayland_text)
   [ "$seen" = "$expected" ] || fail "$what: wl-paste reads '$seen', expected '$expected'"
   seen=$(x_text)
-  [ "$seen" = "$expected" ] || fail "$what: an X11 reader (xclip) reads '$seen', expected '$expected'"
+  [ "$seen" = "$expected" ] ||
+    fail "$what: an X11 reader (xclip) reads '$seen', expected '$expected'; xclip said: $(tail -n 3 "$work/xclip.err")"
 }
 
 id=dQw4w9WgXcQ
@@ -230,6 +243,15 @@ echo "case: a text without the key stays as it was"
 wayland_copy "no key in this text"
 run_brantivo
 expect_everywhere "after Brantivo's exit" "no key in this text"
+
+echo "case: a zero byte before the key: no id, the text stays"
+printf 'before\0 "addocid": "%s"' "$id" >"$work/zero.txt"
+chmod 644 "$work/zero.txt"
+in_session sh -c "timeout 10 wl-copy <'$work/zero.txt' >/dev/null 2>&1" || fail "wl-copy failed"
+same_as_zero() { in_session sh -c "timeout 5 wl-paste --no-newline 2>/dev/null | cmp -s - '$work/zero.txt'"; }
+wait_for 10 same_as_zero || fail "wl-paste does not see the text with the zero byte"
+run_brantivo
+same_as_zero || fail "the text with a zero byte was replaced: wl-paste reads '$(wayland_text)'"
 
 echo "case: X11 copy, then Brantivo"
 x11_copied=$(ad_text x11)
@@ -269,4 +291,19 @@ if [ "$compositor" != mutter ]; then
   kill -TERM -- "-$stalled" 2>/dev/null || true
 fi
 
+if [ "$compositor" != mutter ]; then
+  echo "case: an owner that never answers: Brantivo gives up and leaves it the clipboard"
+  start "$work/silent_owner.log" "$work/silent_owner"
+  silent=$started
+  wait_for 10 grep -q owner "$work/silent_owner.log" || fail "silent_owner did not get the selection"
+  begin=$(date +%s%N)
+  run_brantivo
+  took=$((($(date +%s%N) - begin) / 1000000))
+  # A second of the owner's silence, then the second Brantivo shows "no id".
+  [ $took -lt 5000 ] || fail "Brantivo took $took ms with a silent owner"
+  ! grep -q cancelled "$work/silent_owner.log" || fail "Brantivo replaced a clipboard it could not read"
+  kill -TERM -- "-$silent" 2>/dev/null || true
+fi
+
+[ ! -s "$work/xclip.err" ] || echo "note: xclip was refused before it got the text: $(sort "$work/xclip.err" | uniq -c)"
 echo "PASSED: $compositor"
