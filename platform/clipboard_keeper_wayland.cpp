@@ -97,7 +97,10 @@ const data_source_listener source_listener{on_send, on_cancelled};
 
 void on_offer_type(void* data, wl_proxy*, const char* type)
 {
-    static_cast<offer*>(data)->types.emplace_back(type);
+    // An offer names its types one by one; ours has six.
+    auto& announced = *static_cast<offer*>(data);
+    if (announced.types.size() < 256)
+        announced.types.emplace_back(type);
 }
 
 const data_offer_listener offer_listener{on_offer_type};

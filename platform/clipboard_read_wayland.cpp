@@ -18,6 +18,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -28,10 +29,10 @@
 
 namespace {
 
-// How long choosing the backend may wait for the compositor's globals, and a
-// read for the compositor to name the current selection.
+// How long choosing the backend may wait for the compositor's globals.
 constexpr auto connect_deadline = std::chrono::seconds(1);
-constexpr auto selection_deadline = std::chrono::seconds(1);
+// An offer names its types one by one; more than this many are not text.
+constexpr std::size_t most_types = 256;
 
 data_control_connection the_connection;
 
@@ -49,7 +50,9 @@ struct selection_watch {
 
 void on_offer_type(void* data, wl_proxy*, const char* mime_type)
 {
-    static_cast<offer*>(data)->types.emplace_back(mime_type);
+    auto& announced = *static_cast<offer*>(data);
+    if (announced.types.size() < most_types)
+        announced.types.emplace_back(mime_type);
 }
 
 const data_offer_listener offer_listener{on_offer_type};
@@ -123,6 +126,38 @@ bool read_answer(int from, std::string& text)
     }
 }
 
+// Dispatches the compositor's events until `done` holds, under the limits of
+// a read: the compositor is held to them as an owner is. False when they
+// give up or the connection fails.
+bool dispatch_within(read_limits& limits, const std::function<bool()>& done)
+{
+    for (;;) {
+        const int wait = limits.wait_ms();
+        if (wait == 0)
+            return false;
+        if (dispatch_until(the_connection.display, steady::now() + std::chrono::milliseconds(wait), done))
+            return true;
+        if (wl_display_get_error(the_connection.display) != 0)
+            return false;
+    }
+}
+
+// Waits until the compositor has handled every request sent so far.
+bool roundtrip_within(read_limits& limits)
+{
+    bool done = false;
+    wl_callback* callback = wl_display_sync(the_connection.display);
+    if (!callback)
+        return false;
+    static const wl_callback_listener listener{[](void* data, wl_callback*, std::uint32_t) {
+        *static_cast<bool*>(data) = true;
+    }};
+    wl_callback_add_listener(callback, &listener, &done);
+    const bool answered = dispatch_within(limits, [&done] { return done; });
+    wl_callback_destroy(callback);
+    return answered;
+}
+
 // Asks the selection's owner for the text in `type` and reads it. `answered`
 // tells whether the compositor took the request in time.
 bool receive_text_as(const offer& selected, const char* type, std::string& text, bool& answered)
@@ -135,7 +170,8 @@ bool receive_text_as(const offer& selected, const char* type, std::string& text,
     receive_offer(selected.proxy, type, ends[1]);
     // The request carries a copy of the write end; ours must go, or the
     // owner's end of the text never shows.
-    answered = roundtrip_before(the_connection.display, steady::now() + selection_deadline);
+    read_limits limits;
+    answered = roundtrip_within(limits);
     close(ends[1]);
     const bool received = answered && read_answer(ends[0], text);
     close(ends[0]);
@@ -150,8 +186,8 @@ std::string read_selection()
         return {};
     listen_to_device(device, &device_listener, &watch);
     std::string text;
-    const bool announced = dispatch_until(the_connection.display, steady::now() + selection_deadline,
-                                          [&watch] { return watch.announced || watch.finished; });
+    read_limits limits;
+    const bool announced = dispatch_within(limits, [&watch] { return watch.announced || watch.finished; });
     bool healthy = announced;
     if (announced && watch.selection) {
         const auto selected = std::find_if(watch.offers.begin(), watch.offers.end(),

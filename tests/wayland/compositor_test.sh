@@ -173,7 +173,9 @@ fi
 
 # --- The peers --------------------------------------------------------------
 
-wayland_text() { in_session timeout 5 wl-paste --no-newline </dev/null 2>/dev/null; }
+# (Zero bytes are dropped here, as the shell would drop them; the case that
+# copies one compares with cmp.)
+wayland_text() { in_session timeout 5 wl-paste --no-newline </dev/null 2>/dev/null | tr -d '\000' || true; }
 wayland_text_is() { [ "$(wayland_text)" = "$1" ]; }
 
 # wl-copy serves the text from a background process of its own, which keeps
