@@ -15,6 +15,19 @@ void note_key_press();
 // (a clipboard read) look at it and give up, so that the end need not wait.
 bool program_is_ending();
 
+// The status of a run whose display connection was lost: the X server ended,
+// or the window was killed (as xkill does).
+inline constexpr int lost_display_status = 3;
+
+// The window's display connection is gone: ends the program in order with
+// lost_display_status, or with status 1 while the window is still being set
+// up, like any other failed start-up. The calling thread never returns.
+[[noreturn]] void end_for_lost_display();
+
+// Whether the window is set up; from then on its failures are no longer
+// start-up failures.
+bool window_is_set_up();
+
 // Sleeps up to `milliseconds`, returning early once the end has begun, so that
 // a waiting run's thread parks without delay.
 void sleep_unless_ending(int milliseconds);

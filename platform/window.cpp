@@ -307,6 +307,12 @@ void render_frame()
     frame_fresh = true;
 }
 
+bool window_is_set_up()
+{
+    std::lock_guard lock(start_up_lock);
+    return window_started;
+}
+
 void wait_for_window_start_up()
 {
     std::unique_lock lock(start_up_lock);
