@@ -34,6 +34,8 @@ bool connect_reader()
 {
     if (the_reader.display)
         return true;
+    // Also for programs that read without starting the clipboard service.
+    install_x_error_handlers();
     Display* display = open_clipboard_display();
     if (!display)
         return false;

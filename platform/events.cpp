@@ -187,8 +187,9 @@ void raise_error(int code)
 
 void end_for_lost_display()
 {
-    if (!started || !window_is_set_up())
-        exit_process(1);
+    if (!started)
+        exit_process(lost_display_status);
+    abandon_window_start_up();
     end_with_status(lost_display_status);
 }
 

@@ -20,13 +20,13 @@ bool program_is_ending();
 inline constexpr int lost_display_status = 3;
 
 // The window's display connection is gone: ends the program in order with
-// lost_display_status, or with status 1 while the window is still being set
-// up, like any other failed start-up. The calling thread never returns.
+// lost_display_status, at whatever point the run and the window's start-up
+// have reached. The calling thread never returns.
 [[noreturn]] void end_for_lost_display();
 
-// Whether the window is set up; from then on its failures are no longer
-// start-up failures.
-bool window_is_set_up();
+// Lets an end that waits for the window's start-up go on, when the window can
+// no longer be set up.
+void abandon_window_start_up();
 
 // Sleeps up to `milliseconds`, returning early once the end has begun, so that
 // a waiting run's thread parks without delay.
