@@ -35,13 +35,16 @@ void run()
 
     // A key that ends the text leaves ad_id empty; writing then would replace
     // the user's text with a bare address for nothing, so only an id is written.
+    // The high tone promises a link on the clipboard: a write that failed
+    // gets the low one.
+    bool written = false;
     if (found && !ad_id.empty()) {
         const std::string watch_url = "https://" + site_host + "/watch?v=" + ad_id;
-        write_clipboard_text(watch_url);
+        written = write_clipboard_text(watch_url);
         check_events();
     }
 
-    if (ad_id.empty()) {
+    if (!written) {
         play_tone(44, 2);
         check_events();
         wait_seconds(1);

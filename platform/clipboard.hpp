@@ -5,8 +5,8 @@
 
 // The system clipboard as text. A text is a byte string in the system's text
 // encoding; it ends at its first zero byte, like the clipboard's text format.
-// Neither call raises an error: a failure reads as the empty text or leaves
-// the clipboard as it was.
+// No call raises an error: a failure reads as the empty text, or leaves the
+// clipboard as it was and is reported by the write's result.
 
 // Prepares the clipboard backend. Call it once, before the process starts any
 // thread: on X11 the process that keeps a written text pasteable after
@@ -21,6 +21,7 @@ void start_clipboard_service(const char* display_name);
 // in time.
 std::string read_clipboard_text();
 
-// Replaces the clipboard's text. The new text is made ready before the old one
-// is given up, so a failure leaves the clipboard as it was.
-void write_clipboard_text(std::string_view text);
+// Replaces the clipboard's text, and tells whether the clipboard now holds it.
+// The new text is made ready before the old one is given up, so a failure
+// leaves the clipboard as it was.
+bool write_clipboard_text(std::string_view text);

@@ -6,10 +6,10 @@
 // over a channel; each window system's backend reads the clipboard and runs
 // the keeper's side.
 //
-// The channel is a socket pair. A message is the text's length (8 bytes) and
-// the text; the keeper answers each with one byte once it owns the clipboard
-// with that text (1) or has failed to take it (0). The end of the channel
-// means that Brantivo has ended.
+// The channel is a socket pair. A message is a tag, the text's length and the
+// text; the keeper answers each with one byte once it owns the clipboard with
+// that text (1) or has failed to take it (0). The end of the channel, or a
+// message that is not one, means that Brantivo has ended.
 
 #include <string>
 

@@ -25,6 +25,12 @@ constexpr auto take_deadline = std::chrono::seconds(1);
 // copy modest, big enough that a 20 MB text takes a few dozen round trips.
 constexpr std::size_t incr_piece = 1 << 20;
 
+// What one requestor can make us do is bounded: the pairs of one MULTIPLE
+// request (real clients ask for a handful), and the INCR transfers under way
+// at once (the oldest is dropped for a new one).
+constexpr long most_multiple_pairs = 64;
+constexpr std::size_t most_transfers = 64;
+
 struct incr_transfer {
     Window requestor;
     Atom property;
@@ -130,6 +136,8 @@ void put_text(keeper& k, Window requestor, Atom property, Atom type)
     const long size = static_cast<long>(text.size());
     XChangeProperty(k.display, requestor, property, k.atom.incr, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&size), 1);
+    if (k.transfers.size() == most_transfers)
+        k.transfers.erase(k.transfers.begin());
     k.transfers.push_back({requestor, property, type, k.text});
 }
 
@@ -144,11 +152,11 @@ bool convert_multiple(keeper& k, Window requestor, Atom property)
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(k.display, requestor, property, 0, whole_property, False, k.atom.atom_pair, &type,
-                           &format, &count, &after, &data) != Success)
+    if (XGetWindowProperty(k.display, requestor, property, 0, 2 * most_multiple_pairs, False, k.atom.atom_pair,
+                           &type, &format, &count, &after, &data) != Success)
         return false;
     std::vector<Atom> pairs;
-    if (data && type == k.atom.atom_pair && format == 32) {
+    if (data && type == k.atom.atom_pair && format == 32 && after == 0) {
         const Atom* items = reinterpret_cast<const Atom*>(data);
         pairs.assign(items, items + count - count % 2);
     }
@@ -259,24 +267,36 @@ void ask_manager_to_save(keeper& k)
                       k.owned_since);
 }
 
+bool still_owned(const keeper& k)
+{
+    return XGetSelectionOwner(k.display, k.atom.clipboard) == k.window;
+}
+
 void handle_event(keeper& k, const XEvent& event)
 {
+    // Any client can send any event with XSendEvent; requests, clears and
+    // property changes count only when the server itself reports them.
+    if (event.xany.send_event && event.type != SelectionNotify)
+        return;
     switch (event.type) {
     case SelectionRequest:
         answer_request(k, event.xselectionrequest);
         break;
     case SelectionClear:
         // Another client owns the clipboard now; what we kept is obsolete.
-        if (event.xselectionclear.selection != k.atom.clipboard)
+        if (event.xselectionclear.selection != k.atom.clipboard || still_owned(k))
             break;
         if (k.channel < 0)
             _exit(0);
         disconnect_keeper(k);
         break;
     case SelectionNotify:
-        // The manager's answer to SAVE_TARGETS: it holds the text now.
+        // The manager's answer to SAVE_TARGETS. A manager that keeps the text
+        // has taken the clipboard by now; one that answers but keeps nothing
+        // (as a compositor's bridge may) leaves it with us, and leaving then
+        // would take the text with us.
         if (event.xselection.selection == k.atom.clipboard_manager && event.xselection.property != None &&
-            k.channel < 0)
+            k.channel < 0 && !still_owned(k))
             _exit(0);
         break;
     case PropertyNotify:

@@ -20,6 +20,9 @@ public:
     // Counts `bytes` more of the text; false once the text is too large.
     bool add(std::size_t bytes);
 
+    // How many more bytes the text may grow by.
+    std::size_t room() const { return largest_text - received_; }
+
     // How long the read may wait for the owner's next move now: 0 once it has
     // to give up. A wait is never longer than a poll of the program's end.
     int wait_ms();

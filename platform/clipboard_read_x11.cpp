@@ -4,14 +4,16 @@
 // X keeps no clipboard contents of its own: a selection's text lives in the
 // client that owns it and is handed over on request. Reading asks the owner
 // for the text over a connection of our own (the window toolkit's connection
-// belongs to the main thread), and gives up when the owner keeps it waiting
-// for a second, because an owner may never answer, as a clipboard another
-// program holds open reads as empty.
+// belongs to the main thread), within the limits of every clipboard read: an
+// owner may never answer, as a clipboard another program holds open reads as
+// empty, or may never stop sending.
 //
 // Reads come from one thread (the run's), which the state here belongs to; it
 // needs no locks.
 
 #include "clipboard_backend.hpp"
+#include "clipboard_read_limits.hpp"
+#include "x11_errors.hpp"
 #include "x11_selection.hpp"
 
 #include <X11/Xatom.h>
@@ -19,11 +21,6 @@
 #include <algorithm>
 
 namespace {
-
-// How long an owner may keep a read waiting, for its answer and again for
-// each piece of an INCR answer: owners that send large texts in small pieces
-// need seconds for 20 MB, but never a second without progress.
-constexpr auto owner_timeout = std::chrono::seconds(1);
 
 struct reader {
     Display* display = nullptr;
@@ -37,22 +34,26 @@ bool connect_reader()
 {
     if (the_reader.display)
         return true;
+    // Also for programs that read without starting the clipboard service.
+    install_x_error_handlers();
     Display* display = open_clipboard_display();
     if (!display)
         return false;
+    set_reader_connection(display);
     the_reader = {display, create_hidden_window(display), intern_atoms(display)};
     return true;
 }
 
-// After a timeout an answer may still come: a new connection cannot mistake
-// it for the answer to a later request.
+// After a read that gave up an answer may still come: a new connection cannot
+// mistake it for the answer to a later request.
 void drop_reader()
 {
+    set_reader_connection(nullptr);
     XCloseDisplay(the_reader.display);
     the_reader = {};
 }
 
-enum class outcome { received, refused, timed_out };
+enum class outcome { received, refused, gave_up };
 
 bool is_for_reader(const XEvent& event)
 {
@@ -60,52 +61,80 @@ bool is_for_reader(const XEvent& event)
            (event.type == PropertyNotify && event.xproperty.window == the_reader.window);
 }
 
-// The pieces of an INCR answer: each is put into our property and taken out
-// again, until an empty piece ends the transfer. A transfer that stalls ends
-// with nothing at all, never with the part that came.
-outcome receive_pieces(steady::time_point deadline, property& answer)
+// The owner's next move, within the read's limits. An X error on our
+// connection (a property name that is no atom, say) ends the read too.
+bool wait_for_owner(read_limits& limits, XEvent& event)
 {
-    Display* display = the_reader.display;
+    for (;;) {
+        const int wait = limits.wait_ms();
+        if (wait == 0 || reader_connection_failed())
+            return false;
+        const auto until = steady::now() + std::chrono::milliseconds(wait);
+        if (wait_for_event(the_reader.display, event, until, is_for_reader))
+            return true;
+    }
+}
+
+// Takes the property with what the read may still hold; a larger one, as
+// much as one the owner keeps appending to, ends the read.
+outcome take_answer(read_limits& limits, Atom name, property& answer)
+{
+    if (!take_property(the_reader.display, the_reader.window, name, answer, limits.room()) ||
+        reader_connection_failed())
+        return outcome::refused;
+    if (answer.incomplete || !limits.add(answer.bytes.size()))
+        return outcome::gave_up;
+    return outcome::received;
+}
+
+// The pieces of an INCR answer: each is put into our property and taken out
+// again, until an empty piece ends the transfer. A transfer that stalls,
+// drips or grows too large ends with nothing at all, never with the part
+// that came.
+outcome receive_pieces(read_limits& limits, property& answer)
+{
     const atoms& atom = the_reader.atom;
     answer.bytes.clear();
     for (;;) {
         XEvent event;
-        if (!wait_for_event(display, event, deadline, is_for_reader))
-            return outcome::timed_out;
+        if (!wait_for_owner(limits, event))
+            return outcome::gave_up;
         if (event.type != PropertyNotify || event.xproperty.atom != atom.transfer ||
             event.xproperty.state != PropertyNewValue)
             continue;
         property piece;
-        if (!take_property(display, the_reader.window, atom.transfer, piece))
+        const outcome taken = take_answer(limits, atom.transfer, piece);
+        if (taken == outcome::gave_up)
+            return taken;
+        if (taken == outcome::refused)
             continue;
         answer.type = piece.type;
         answer.format = piece.format;
         if (piece.bytes.empty())
             return outcome::received;
         answer.bytes += piece.bytes;
-        deadline = steady::now() + owner_timeout;
     }
 }
 
-outcome convert_clipboard(Atom target, steady::time_point deadline, std::string& text)
+outcome convert_clipboard(Atom target, read_limits& limits, std::string& text)
 {
-    Display* display = the_reader.display;
     const atoms& atom = the_reader.atom;
-    XConvertSelection(display, atom.clipboard, target, atom.transfer, the_reader.window, CurrentTime);
+    XConvertSelection(the_reader.display, atom.clipboard, target, atom.transfer, the_reader.window, CurrentTime);
     XEvent event;
     do {
-        if (!wait_for_event(display, event, deadline, is_for_reader))
-            return outcome::timed_out;
+        if (!wait_for_owner(limits, event))
+            return outcome::gave_up;
     } while (event.type != SelectionNotify);
     // The owner answers None when it has no such target, and the server
     // answers None itself when the selection has no owner.
     if (event.xselection.property == None)
         return outcome::refused;
     property answer;
-    if (!take_property(display, the_reader.window, event.xselection.property, answer))
-        return outcome::refused;
+    const outcome taken = take_answer(limits, event.xselection.property, answer);
+    if (taken != outcome::received)
+        return taken;
     if (answer.type == atom.incr) {
-        const outcome pieces = receive_pieces(deadline, answer);
+        const outcome pieces = receive_pieces(limits, answer);
         if (pieces != outcome::received)
             return pieces;
     }
@@ -123,12 +152,12 @@ std::string read_x11_clipboard()
 {
     if (!connect_reader())
         return {};
-    const auto deadline = steady::now() + owner_timeout;
+    read_limits limits;
     std::string text;
-    outcome result = convert_clipboard(the_reader.atom.utf8_string, deadline, text);
+    outcome result = convert_clipboard(the_reader.atom.utf8_string, limits, text);
     if (result == outcome::refused)
-        result = convert_clipboard(XA_STRING, deadline, text);
-    if (result == outcome::timed_out)
+        result = convert_clipboard(XA_STRING, limits, text);
+    if (result != outcome::received)
         drop_reader();
     if (result != outcome::received)
         return {};

@@ -3,7 +3,9 @@
 
 #include "clipboard.hpp"
 #include "clipboard_backend.hpp"
+#include "clipboard_read_limits.hpp"
 #include "deadline.hpp"
+#include "x11_errors.hpp"
 #include "x11_selection.hpp"
 
 #include <X11/Xlib.h>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -20,6 +23,17 @@ namespace {
 
 // How long a write waits for the keeper to confirm that it owns the clipboard.
 constexpr auto write_deadline = std::chrono::seconds(1);
+
+// A message to the keeper: a tag that nothing but Brantivo writes, the text's
+// length and the text. The keeper takes the clipboard for nothing else, so a
+// stray write on the channel can never replace the user's text.
+constexpr char message_tag[4] = {'B', 'R', 'N', 'T'};
+constexpr std::size_t largest_message = read_limits::largest_text;
+
+struct message_header {
+    char tag[4];
+    std::uint32_t size;
+};
 
 bool receive_exactly(int channel, void* into, std::size_t size)
 {
@@ -42,6 +56,9 @@ bool receive_exactly(int channel, void* into, std::size_t size)
 int detach(int channel)
 {
     setsid();
+    // Nothing of the file system Brantivo was started in stays busy.
+    if (chdir("/") != 0)
+        _exit(1);
     signal(SIGPIPE, SIG_IGN);
     const int kept = fcntl(channel, F_DUPFD, 3);
     const int nothing = open("/dev/null", O_RDWR);
@@ -124,19 +141,21 @@ bool send_before(int channel, const char* data, std::size_t size, steady::time_p
 
 // The keeper's answer, owned or not, says that it is done with the message:
 // on success a reader asking now finds the new text, on failure the old one.
-bool answer_before(int channel, steady::time_point deadline)
+enum class keeper_answer { owned, not_owned, none };
+
+keeper_answer answer_before(int channel, steady::time_point deadline)
 {
     for (;;) {
         const int left = milliseconds_until(deadline);
         pollfd ready{channel, POLLIN, 0};
         if (left == 0 || poll(&ready, 1, left) == 0)
-            return false;
+            return keeper_answer::none;
         char answer;
         const ssize_t got = recv(channel, &answer, 1, MSG_DONTWAIT);
         if (got == 1)
-            return true;
+            return answer == 1 ? keeper_answer::owned : keeper_answer::not_owned;
         if (got == 0 || (errno != EAGAIN && errno != EINTR))
-            return false;
+            return keeper_answer::none;
     }
 }
 
@@ -150,6 +169,7 @@ void start_clipboard_service(const char* display)
     // The run's thread and the window's thread each use a connection of their
     // own; Xlib needs its locks set up before the first one opens.
     XInitThreads();
+    install_x_error_handlers();
     if (!keeper_started)
         start_keeper();
 }
@@ -160,34 +180,43 @@ std::string read_clipboard_text()
     return backend == clipboard_backend::wayland ? read_wayland_clipboard() : read_x11_clipboard();
 }
 
-void write_clipboard_text(std::string_view text)
+bool write_clipboard_text(std::string_view text)
 {
     text = text.substr(0, text.find('\0'));
+    if (text.size() > largest_message)
+        return false;
     // Forking here is only safe while the process has a single thread; a
     // program with threads calls start_clipboard_service() before starting
     // them, and small single-threaded programs may rely on this.
     if (!keeper_started)
         start_keeper();
     if (keeper_channel < 0)
-        return;
+        return false;
     const auto deadline = steady::now() + write_deadline;
-    const std::uint64_t size = text.size();
-    if (send_before(keeper_channel, reinterpret_cast<const char*>(&size), sizeof size, deadline) &&
-        send_before(keeper_channel, text.data(), text.size(), deadline) && answer_before(keeper_channel, deadline))
-        return;
-    // A keeper that is gone or too slow may be left with half a message; a
-    // closed channel is the one thing it cannot misread.
+    message_header header;
+    std::memcpy(header.tag, message_tag, sizeof header.tag);
+    header.size = static_cast<std::uint32_t>(text.size());
+    const bool sent = send_before(keeper_channel, reinterpret_cast<const char*>(&header), sizeof header, deadline) &&
+                      send_before(keeper_channel, text.data(), text.size(), deadline);
+    const keeper_answer answer = sent ? answer_before(keeper_channel, deadline) : keeper_answer::none;
+    if (answer != keeper_answer::none)
+        return answer == keeper_answer::owned;
+    // A keeper that is gone or too slow may be left with half a message, or
+    // answer it late; a closed channel is the one thing it cannot misread.
     close(keeper_channel);
     keeper_channel = -1;
+    return false;
 }
 
 bool receive_text(int channel, std::string& text)
 {
-    std::uint64_t size;
-    if (!receive_exactly(channel, &size, sizeof size))
+    message_header header;
+    if (!receive_exactly(channel, &header, sizeof header))
         return false;
-    text.resize(size);
-    return receive_exactly(channel, text.data(), size);
+    if (std::memcmp(header.tag, message_tag, sizeof header.tag) != 0 || header.size > largest_message)
+        return false;
+    text.resize(header.size);
+    return receive_exactly(channel, text.data(), header.size);
 }
 
 void confirm_text(int channel, bool owned)

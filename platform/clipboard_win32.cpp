@@ -57,17 +57,17 @@ std::string read_clipboard_text()
     return text;
 }
 
-void write_clipboard_text(std::string_view text)
+bool write_clipboard_text(std::string_view text)
 {
     // The block is made ready before the clipboard is emptied, so a failed
     // allocation leaves the old text in place instead of an empty clipboard.
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     if (!block)
-        return;
+        return false;
     auto* bytes = static_cast<char*>(GlobalLock(block));
     if (!bytes) {
         GlobalFree(block);
-        return;
+        return false;
     }
     std::memcpy(bytes, text.data(), text.size());
     bytes[text.size()] = '\0';
@@ -75,11 +75,13 @@ void write_clipboard_text(std::string_view text)
 
     if (!open_clipboard()) {
         GlobalFree(block);
-        return;
+        return false;
     }
     EmptyClipboard();
     // The clipboard owns a block it accepts; one it refuses is still ours.
-    if (!SetClipboardData(CF_TEXT, block))
+    const bool taken = SetClipboardData(CF_TEXT, block) != nullptr;
+    if (!taken)
         GlobalFree(block);
     CloseClipboard();
+    return taken;
 }

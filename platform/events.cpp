@@ -115,6 +115,17 @@ const char* display_option(int argc, char** argv)
     return display;
 }
 
+// An error outranks a plain end that is already under way: the status must
+// never claim success after a failure.
+[[noreturn]] void end_with_status(int status)
+{
+    int no_error = 0;
+    exit_status.compare_exchange_strong(no_error, status);
+    request_end();
+    std::unique_lock lock(state_lock);
+    park_for_good(lock);
+}
+
 } // namespace
 
 void run_program(int argc, char** argv, void (*run)())
@@ -171,13 +182,15 @@ void raise_error(int code)
     if (!started)
         exit_process(code);
 
-    // An error outranks a plain end that is already under way: the status must
-    // never claim success after a failure.
-    int no_error = 0;
-    exit_status.compare_exchange_strong(no_error, code);
-    request_end();
-    std::unique_lock lock(state_lock);
-    park_for_good(lock);
+    end_with_status(code);
+}
+
+void end_for_lost_display()
+{
+    if (!started)
+        exit_process(lost_display_status);
+    abandon_window_start_up();
+    end_with_status(lost_display_status);
 }
 
 void request_end()

@@ -15,6 +15,19 @@ void note_key_press();
 // (a clipboard read) look at it and give up, so that the end need not wait.
 bool program_is_ending();
 
+// The status of a run whose display connection was lost: the X server ended,
+// or the window was killed (as xkill does).
+inline constexpr int lost_display_status = 3;
+
+// The window's display connection is gone: ends the program in order with
+// lost_display_status, at whatever point the run and the window's start-up
+// have reached. The calling thread never returns.
+[[noreturn]] void end_for_lost_display();
+
+// Lets an end that waits for the window's start-up go on, when the window can
+// no longer be set up.
+void abandon_window_start_up();
+
 // Sleeps up to `milliseconds`, returning early once the end has begun, so that
 // a waiting run's thread parks without delay.
 void sleep_unless_ending(int milliseconds);

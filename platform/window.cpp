@@ -118,7 +118,8 @@ std::mutex title_lock;
 std::string window_title = "Untitled";
 unsigned title_changes = 0;
 
-// Set once the window is up, for an end that waits for it.
+// Set once the window is up, or can no longer come up, for an end that waits
+// for it.
 std::mutex start_up_lock;
 std::condition_variable start_up_finished;
 bool window_started = false;
@@ -305,6 +306,13 @@ void render_frame()
     std::lock_guard lock(frame_lock);
     latest_frame = std::move(rendered);
     frame_fresh = true;
+}
+
+void abandon_window_start_up()
+{
+    std::lock_guard lock(start_up_lock);
+    window_started = true;
+    start_up_finished.notify_all();
 }
 
 void wait_for_window_start_up()

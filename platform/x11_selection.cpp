@@ -1,5 +1,6 @@
 #include "x11_selection.hpp"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -38,17 +39,21 @@ Display* open_clipboard_display()
     return XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
 }
 
-bool take_property(Display* display, Window window, Atom name, property& out)
+bool take_property(Display* display, Window window, Atom name, property& out, std::size_t limit)
 {
+    // The request counts in 32-bit units; one more than the limit allows
+    // tells a property that is too long from one that just fits.
+    const long units = static_cast<long>(std::min<std::size_t>(limit / 4 + 1, whole_property));
     Atom type;
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, name, 0, whole_property, True, AnyPropertyType, &type, &format,
-                           &count, &after, &data) != Success)
+    if (XGetWindowProperty(display, window, name, 0, units, True, AnyPropertyType, &type, &format, &count,
+                           &after, &data) != Success)
         return false;
     out.type = type;
     out.format = format;
+    out.incomplete = after > 0 || (format == 8 && count > limit);
     out.bytes.clear();
     if (format == 8 && data)
         out.bytes.assign(reinterpret_cast<const char*>(data), count);

@@ -69,8 +69,10 @@ struct property {
     Atom type = None;
     int format = 0;
     std::string bytes; // only for format 8
+    bool incomplete = false; // longer than the limit it was taken with
 };
 
-// Reads a property of `window` and deletes it; deleting is also what asks an
-// INCR sender for its next piece.
-bool take_property(Display* display, Window window, Atom name, property& out);
+// Reads a property of `window`, up to `limit` bytes, and deletes it when it
+// was taken whole; deleting is also what asks an INCR sender for its next
+// piece.
+bool take_property(Display* display, Window window, Atom name, property& out, std::size_t limit);

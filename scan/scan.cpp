@@ -31,6 +31,12 @@ bool is_letter(unsigned char byte)
     return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
 }
 
+bool is_control_byte(char byte)
+{
+    const auto value = static_cast<unsigned char>(byte);
+    return value < 32 || value == 127;
+}
+
 unsigned char upper_byte(unsigned char byte)
 {
     return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 32) : byte;
@@ -177,9 +183,12 @@ std::pair<bool, std::string> scan_text(std::string_view text, std::string_view s
     if (key_pos == 0)
         return {false, {}};
 
-    // The id starts right after the key; whatever bytes are there are taken.
+    // The id starts right after the key; whatever bytes are there are taken,
+    // up to the first control byte. A line end or an escape in the address
+    // would make pasting it into a terminal run what follows.
     const long long id_pos = key_pos + static_cast<long long>(search_key.size());
     std::string ad_id = mid_text(text, id_pos, id_length);
+    ad_id.resize(static_cast<std::size_t>(std::find_if(ad_id.begin(), ad_id.end(), is_control_byte) - ad_id.begin()));
     return {true, ad_id};
 }
 

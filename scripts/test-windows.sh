@@ -43,7 +43,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
   echo "test-windows: wine prefix ready after $((SECONDS - started)) s"
 fi
-wineserver -p
+wineserver -p >/dev/null 2>&1
 # wine's side of the X clipboard lives in its desktop process, which wine ends
 # together with the last Windows program, and the clipboard with it. Windows
 # keeps its clipboard for the whole session; a program that waits on its
@@ -51,6 +51,32 @@ wineserver -p
 mkfifo "$work/session"
 "$wine" cmd.exe <"$work/session" >/dev/null 2>&1 &
 exec {session}>"$work/session"
+
+# Starting the session boots wine's background processes: the desktop,
+# services and their helpers. Each keeps the descriptors of the program that
+# happened to start it, so one started by a check would hold that check's
+# output pipe open and ctest would wait for it until its time limit. They are
+# all up, with the session's /dev/null, before the first check runs.
+runs_in_prefix() { # runs_in_prefix PATTERN: a process of this prefix matches
+  local pid
+  for pid in $(pgrep -f "$1"); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
+session_ready() {
+  runs_in_prefix 'system32.cmd\.exe' && runs_in_prefix 'explorer\.exe /desktop' &&
+    runs_in_prefix 'services\.exe' && ! runs_in_prefix 'wineboot\.exe'
+}
+started=$SECONDS
+until session_ready; do
+  if [ $((SECONDS - started)) -ge 120 ]; then
+    echo "test-windows: wine's session did not come up in 120 s" >&2
+    exit 1
+  fi
+  sleep 0.2
+done
+echo "test-windows: wine session up after $((SECONDS - started)) s"
 
 cd "$build"
 ctest --output-on-failure

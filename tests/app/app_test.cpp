@@ -7,12 +7,18 @@
 
 #include <gtest/gtest.h>
 
+// After GoogleTest: Xlib defines None as a macro.
+#include "x_peers.hpp"
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -29,24 +35,37 @@ using clock_type = std::chrono::steady_clock;
 // Registered before GoogleTest's main runs the tests.
 const bool private_display = (use_test_display_for_all_tests(), true);
 
-pid_t spawn(const std::vector<std::string>& command)
+// Starts `command` with the descriptors in `closed` closed.
+pid_t spawn(const std::vector<std::string>& command, const std::vector<int>& closed = {})
 {
     std::vector<char*> argv;
     for (const auto& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const int descriptor : closed)
+        posix_spawn_file_actions_addclose(&actions, descriptor);
     pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         throw std::runtime_error("cannot start " + command[0]);
     return pid;
 }
 
-int wait_for(pid_t pid)
+struct ended_process {
+    int status = -1; // the exit status, or 128 + the signal that ended it
+    long peak_resident_mib = 0;
+};
+
+ended_process wait_for(pid_t pid)
 {
     int status;
-    while (waitpid(pid, &status, 0) < 0) {
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0) {
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss / 1024};
 }
 
 void put_clipboard(const std::string& text)
@@ -62,6 +81,7 @@ std::string clipboard()
 
 struct finished_run {
     int status = -1;
+    long peak_resident_mib = 0;
     double seconds = 0;
     std::string clipboard_after;
     heard_tone tone;
@@ -88,12 +108,22 @@ protected:
     {
         put_clipboard(text);
         EXPECT_EQ(clipboard(), text.substr(0, text.find('\0'))) << "xclip did not take the text";
+        return run_brantivo(during, command);
+    }
+
+    // Runs `command` over whatever the clipboard holds, with the descriptors
+    // in `closed` closed.
+    finished_run run_brantivo(void (*during)() = nullptr, const std::vector<std::string>& command = {BRANTIVO_EXE},
+                     const std::vector<int>& closed = {})
+    {
         finished_run result;
         const auto start = clock_type::now();
-        const pid_t pid = spawn(command);
+        const pid_t pid = spawn(command, closed);
         if (during)
             during();
-        result.status = wait_for(pid);
+        const ended_process ended = wait_for(pid);
+        result.status = ended.status;
+        result.peak_resident_mib = ended.peak_resident_mib;
         result.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
         result.clipboard_after = clipboard();
         result.tone = find_tone(read_wav((work / "sound.wav").string()));
@@ -172,6 +202,117 @@ TEST_F(brantivo_run, the_display_option_names_the_clipboards_display_too)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
     EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+}
+
+const std::string watch_url = "https://www.youtube.com/watch?v=dQw4w9WgXcQ";
+
+// Clipboard owners that never hand over a text: each run must end as one
+// without a key, with the low tone, the owner's clipboard left alone and
+// memory bounded. The limits only catch a run that never ends.
+TEST_F(brantivo_run, hostile_clipboard_owners_read_as_no_text)
+{
+    using how = fake_owner::behaviour;
+    const struct {
+        const char* what;
+        how behaviour;
+        double limit_seconds;
+    } cases[] = {
+        {"an answer in a property that is no atom", how::names_no_atom, 5},
+        {"text in 32-bit items", how::answers_in_wrong_format, 5},
+        {"a byte every 0.9 s", how::drips, 8},
+        {"pieces that never end", how::sends_endless_pieces, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fake_owner owner({{"UTF8_STRING", ad_data}, {"STRING", ad_data}}, c.behaviour);
+        const Window owner_before = clipboard_owner();
+        const finished_run run = run_brantivo();
+        EXPECT_EQ(run.status, 0);
+        EXPECT_LT(run.seconds, c.limit_seconds) << "the run hung on its owner";
+        EXPECT_LT(run.peak_resident_mib, 1500) << "the read held more than the text's limit";
+        EXPECT_EQ(clipboard_owner(), owner_before) << "the owner's clipboard was taken";
+        ASSERT_TRUE(run.tone.heard);
+        EXPECT_NEAR(run.tone.frequency_hz, 44, 1);
+        std::printf("%s: %.2f s, peak %ld MiB\n", c.what, run.seconds, run.peak_resident_mib);
+    }
+}
+
+// A close request reaches a run that is still reading from an owner that
+// drips its text.
+TEST_F(brantivo_run, a_close_request_ends_a_run_waiting_for_the_clipboard)
+{
+    const fake_owner owner({{"UTF8_STRING", ad_data}}, fake_owner::behaviour::drips);
+    static clock_type::time_point sent;
+    const finished_run run = run_brantivo([] {
+        x_observer x;
+        const x_observer::window_id window = x.wait_for_window(3s, "Brantivo");
+        ASSERT_NE(window, 0u);
+        sent = clock_type::now();
+        x.send_close_request(window);
+    });
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - sent);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_LT(took, 1500ms) << "the end waited for the owner";
+    EXPECT_FALSE(run.tone.heard);
+    std::printf("close request to exit during the read: %lld ms\n", static_cast<long long>(took.count()));
+}
+
+// Started without standard descriptors and with libraries that log freely:
+// no log line may land in a socket that took a free descriptor's number.
+TEST_F(brantivo_run, closed_standard_descriptors_lose_nothing)
+{
+    const struct {
+        const char* what;
+        std::vector<int> closed;
+    } cases[] = {
+        {"standard error closed", {2}},
+        {"all three closed", {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put_clipboard(ad_data);
+        const finished_run run =
+            run_brantivo(nullptr, {"env", "LIBGL_DEBUG=verbose", "ALSOFT_LOGLEVEL=3", BRANTIVO_EXE}, c.closed);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.clipboard_after, watch_url);
+        ASSERT_TRUE(run.tone.heard);
+        EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+    }
+}
+
+// The display goes away while the run waits: the run ends in order with the
+// status for a lost display, never with a signal or another status.
+TEST_F(brantivo_run, a_lost_display_ends_the_run_with_status_3)
+{
+    const struct {
+        const char* what;
+        bool kill_server; // otherwise only Brantivo's connection is killed, as xkill does
+    } cases[] = {
+        {"the X server ends", true},
+        {"the window is killed", false},
+    };
+    const std::string suite_display = std::getenv("DISPLAY");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto own_display = std::make_unique<test_display>();
+        put_clipboard(ad_data);
+        const pid_t pid = spawn({BRANTIVO_EXE});
+        {
+            x_observer x;
+            const x_observer::window_id window = x.wait_for_window(3s, "Brantivo");
+            EXPECT_NE(window, 0u);
+            if (window != 0 && !c.kill_server)
+                x.kill_client(window);
+        }
+        if (c.kill_server)
+            own_display.reset();
+        const auto start = clock_type::now();
+        const ended_process ended = wait_for(pid);
+        EXPECT_EQ(ended.status, 3);
+        EXPECT_LT(clock_type::now() - start, 3s);
+        own_display.reset();
+        setenv("DISPLAY", suite_display.c_str(), 1);
+    }
 }
 
 } // namespace

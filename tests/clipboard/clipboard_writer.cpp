@@ -4,7 +4,8 @@
 // Usage: clipboard_writer [--display NAME] [--read-first] TEXT
 // Writes TEXT to the clipboard. Prints the process id of its one child (the
 // keeper) on the first line, then, with --read-first, the text it read
-// before writing.
+// before writing. Exits with status 0 when the write reports the text on the
+// clipboard, 1 when it does not.
 #include "clipboard.hpp"
 
 #include <cstdio>
@@ -58,7 +59,7 @@ int main(int argc, char** argv)
 
     start_clipboard_service(display);
     const std::string before = read_first ? read_clipboard_text() : std::string();
-    write_clipboard_text(argv[next]);
+    const bool written = write_clipboard_text(argv[next]);
     std::printf("%d\n%s", static_cast<int>(only_child()), before.c_str());
-    return 0;
+    return written ? 0 : 1;
 }

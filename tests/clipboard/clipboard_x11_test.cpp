@@ -12,11 +12,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -141,14 +143,29 @@ TEST(ClipboardRead, TakesALargeTextWhole)
     EXPECT_TRUE(read == text) << "the bytes differ";
 }
 
-// Each case leaves the reader nothing to take; the read must come back empty
-// and in time, and the next read must work as before.
+long peak_resident_mib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+std::unique_ptr<fake_owner> owner_of(std::string text, fake_owner::behaviour how)
+{
+    return std::make_unique<fake_owner>(std::map<std::string, std::string>{{"UTF8_STRING", std::move(text)}}, how);
+}
+
+// Each case leaves the reader nothing to take; the read must come back empty,
+// in time and with bounded memory, and the next read must work as before.
+// Giving up takes a second of silence, two seconds of a drip, or 512 MiB of
+// endless pieces; the limits here only catch a read that never ends.
 TEST(ClipboardRead, GivesTheEmptyTextWhenNoTextComes)
 {
     using how = fake_owner::behaviour;
     const struct {
         const char* what;
         std::function<std::unique_ptr<fake_owner>()> set_up;
+        std::chrono::seconds limit = 3s;
     } cases[] = {
         {"no owner", [] { clear_clipboard(); return nullptr; }},
         {"an image and no text",
@@ -159,16 +176,19 @@ TEST(ClipboardRead, GivesTheEmptyTextWhenNoTextComes)
         {"an owner that never answers",
          [] { return std::make_unique<fake_owner>(std::map<std::string, std::string>{{"UTF8_STRING", "unsent"}},
                                                   how::stays_silent); }},
-        {"an INCR transfer that stalls",
-         [] { return std::make_unique<fake_owner>(std::map<std::string, std::string>{{"UTF8_STRING", "cut short"}},
-                                                  how::stalls_mid_transfer); }},
+        {"an INCR transfer that stalls", [] { return owner_of("cut short", how::stalls_mid_transfer); }},
+        {"an answer in a property that is no atom", [] { return owner_of("unseen", how::names_no_atom); }},
+        {"text in 32-bit items", [] { return owner_of("abcdefgh", how::answers_in_wrong_format); }},
+        {"an INCR transfer that drips a byte at a time", [] { return owner_of("drip", how::drips); }, 5s},
+        {"an INCR transfer that never ends", [] { return owner_of("endless", how::sends_endless_pieces); }, 60s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto owner = c.set_up();
         const auto start = steady::now();
         EXPECT_EQ(read_clipboard_text(), "");
-        EXPECT_LT(steady::now() - start, 3s) << "the read hung";
+        EXPECT_LT(steady::now() - start, c.limit) << "the read hung";
+        EXPECT_LT(peak_resident_mib(), 1300) << "the read held more than the text's limit";
 
         put(xclip_in, "the next text");
         EXPECT_EQ(read_clipboard_text(), "the next text");
@@ -306,7 +326,7 @@ TEST(ClipboardWrite, FailedWriteLeavesTheClipboardAsItWas)
     // the clipboard; the text already there must survive that.
     const writer_run writer = run_writer({"--display", ":4093", "new text"});
     EXPECT_TRUE(writer.result.finished);
-    EXPECT_EQ(writer.result.status, 0);
+    EXPECT_EQ(writer.result.status, 1) << "the failed write was reported as done";
     EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "the user's text");
 }
 
@@ -320,6 +340,59 @@ TEST(ClipboardWrite, HandsTheTextToAClipboardManager)
     EXPECT_TRUE(eventually([&] { return manager.saved(); }, 3s)) << "the keeper never asked the manager";
     EXPECT_TRUE(eventually([&] { return process_gone(writer.keeper); }, 3s)) << "the keeper stays";
     EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "saved by the manager");
+}
+
+// A manager that answers SAVE_TARGETS but keeps nothing would take the text
+// with the keeper if the keeper left.
+TEST(ClipboardWrite, KeepsServingWhenTheManagerKeptNothing)
+{
+    const fake_manager manager(false);
+    const writer_run writer = run_writer({"kept by the keeper"});
+    ASSERT_TRUE(writer.result.finished);
+    ASSERT_GT(writer.keeper, 0);
+
+    EXPECT_TRUE(eventually([&] { return manager.saved(); }, 3s)) << "the keeper never asked the manager";
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(process_gone(writer.keeper));
+    EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "kept by the keeper");
+}
+
+// Requests the keeper must not obey: a SelectionClear that the server did not
+// send (any client can send one), and a MULTIPLE request too large to carry
+// out. The text stays, and the keeper goes on serving.
+TEST(ClipboardWrite, KeeperWithstandsHostileRequestors)
+{
+    const writer_run writer = run_writer({"still here"});
+    ASSERT_TRUE(writer.result.finished);
+    ASSERT_GT(writer.keeper, 0);
+
+    x_requestor requestor;
+    {
+        SCOPED_TRACE("a synthetic SelectionClear");
+        Display* display = XOpenDisplay(nullptr);
+        XEvent clear{};
+        clear.xselectionclear.type = SelectionClear;
+        clear.xselectionclear.window = clipboard_owner();
+        clear.xselectionclear.selection = XInternAtom(display, "CLIPBOARD", False);
+        clear.xselectionclear.time = CurrentTime;
+        XSendEvent(display, clear.xselectionclear.window, False, NoEventMask, &clear);
+        XCloseDisplay(display);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_FALSE(process_gone(writer.keeper));
+        EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "still here");
+    }
+    {
+        SCOPED_TRACE("a MULTIPLE request of a million pairs");
+        const Atom pairs_property = requestor.atom("BRANTIVO_TEST_PAIRS");
+        const std::vector<Atom> pairs(2'000'000, requestor.atom("UTF8_STRING"));
+        requestor.write_atoms(pairs_property, requestor.atom("ATOM_PAIR"), pairs);
+        const auto asked = steady::now();
+        EXPECT_EQ(requestor.convert(requestor.atom("MULTIPLE"), pairs_property), Atom(None));
+        std::printf("MULTIPLE of a million pairs refused after %lld ms\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - asked).count()));
+        EXPECT_FALSE(process_gone(writer.keeper));
+        EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "still here");
+    }
 }
 
 } // namespace

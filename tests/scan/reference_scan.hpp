@@ -12,7 +12,8 @@
 // values rounded to the nearest integer, ties to even, wherever find_text or
 // mid_text needs one. `clipboard` stands for a clipboard that does not change;
 // each read of it ends at its first zero byte, like the clipboard's text
-// format. The walk's cost grows with the number of carriage returns times the
+// format. The id it finds ends at its first control byte (below 32, or 127).
+// The walk's cost grows with the number of carriage returns times the
 // length of the text, and past 16,777,215 bytes the scan position stops
 // growing, so it is for short texts only.
 inline std::pair<bool, std::string> reference_scan(std::string_view clipboard, std::string_view search_key)
@@ -33,7 +34,10 @@ inline std::pair<bool, std::string> reference_scan(std::string_view clipboard, s
             const float k = static_cast<float>(find_text(upper(segment_text), upper(search_key)));
             const float id_pos = len(search_key) + (line_start + k);
             const std::string ad_id = mid_text(read_clipboard(), whole(id_pos), 11);
-            return {true, ad_id};
+            std::string::size_type id_end = 0;
+            while (id_end < ad_id.size() && static_cast<unsigned char>(ad_id[id_end]) >= 32 && ad_id[id_end] != 127)
+                ++id_end;
+            return {true, ad_id.substr(0, id_end)};
         }
         scan_pos = 1 + line_end;
     }

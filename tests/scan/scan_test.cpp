@@ -45,7 +45,13 @@ const std::vector<scan_case> scan_cases = {
     {"no space after the colon", "\"addocid\":\"dQw4w9WgXcQ\"", false, ""},
     {"single quotes", "'addocid': 'dQw4w9WgXcQ'", false, ""},
     {"short id takes the closing quote and what follows", "{\"addocid\": \"abc\", \"cpn\": 1}", true, "abc\", \"cpn\""},
-    {"id runs over a line end", "\"addocid\": \"abc\r\ndefghij", true, "abc\r\ndefghi"},
+    {"a line end ends the id", "\"addocid\": \"abc\r\ndefghij", true, "abc"},
+    {"a newline ends the id", "\"addocid\": \";touch /t\nrm -rf x", true, ";touch /t"},
+    {"a tab ends the id", "\"addocid\": \"dQw4\tw9WgXcQ", true, "dQw4"},
+    {"an escape ends the id", "\"addocid\": \"dQw4\x1b[2Jx", true, "dQw4"},
+    {"DEL ends the id", "\"addocid\": \"dQw4\x7fw9WgXcQ", true, "dQw4"},
+    {"a control byte first leaves the id empty", "\"addocid\": \"\x01dQw4w9WgXc", true, ""},
+    {"spaces and bytes above 127 stay in the id", "\"addocid\": \"a b\xC3\xA9\x80\xFF" "cdef", true, "a b\xC3\xA9\x80\xFF" "cdef"},
     {"key split by a line end", "\"addocid\"\r\n: \"dQw4w9WgXcQ", false, ""},
     {"zero byte ends the id", "\"addocid\": \"abc\0defghijk\""s, true, "abc"},
     {"key after a zero byte is not seen", "x\0\"addocid\": \"dQw4w9WgXcQ\""s, false, ""},
@@ -88,7 +94,7 @@ std::string random_text(std::mt19937& random, std::size_t max_pieces)
     static const std::vector<std::string> pieces = {
         "\r", "\n", "\r\n", "\"", "'", ": ", ":", " ", "addocid", "ADDOCID", "aDdOcId", "add", "ocid\": \"",
         "\": \"", "addocid\": \"", "AdDoCiD\": \"", "x", "Q", "\xE1", "\xC1", "\xE9", "@", "`", "[", "{",
-        "\0"s, "dQw4w9WgXcQ"};
+        "\0"s, "\t", "\x1b", "\x7f", "dQw4w9WgXcQ"};
     std::string text;
     const std::size_t count = random() % (max_pieces + 1);
     for (std::size_t i = 0; i < count; ++i) {

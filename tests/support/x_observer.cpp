@@ -89,6 +89,12 @@ bool x_observer::asks_to_start_iconic(window_id window)
     return iconic;
 }
 
+void x_observer::kill_client(window_id window)
+{
+    XKillClient(display_, window);
+    XSync(display_, False);
+}
+
 void x_observer::send_close_request(window_id window)
 {
     XEvent event{};

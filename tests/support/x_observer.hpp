@@ -35,6 +35,8 @@ public:
 
     // What a window manager sends when the user clicks the close button.
     void send_close_request(window_id window);
+    // Closes the connection of the window's client, as xkill does.
+    void kill_client(window_id window);
 
     // A key press sent straight to the window, with modifiers held (Xlib's
     // ControlMask and the like).

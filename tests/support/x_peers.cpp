@@ -158,30 +158,47 @@ fake_owner::~fake_owner()
 
 void fake_owner::serve()
 {
-    Atom incr = XInternAtom(display_, "INCR", False);
-    // The one transfer a stalling owner starts: where its pieces go.
-    Window stalled_requestor = None;
-    Atom stalled_property = None;
-    std::string stalled_text;
-    bool first_piece_sent = false;
+    const Atom incr = XInternAtom(display_, "INCR", False);
+    const Atom utf8_string = XInternAtom(display_, "UTF8_STRING", False);
+    const bool incremental = how_ == behaviour::stalls_mid_transfer || how_ == behaviour::sends_endless_pieces ||
+                             how_ == behaviour::drips;
+    // The one INCR transfer such an owner starts: where its pieces go, and
+    // for a dripping owner when the next is due.
+    Window requestor = None;
+    Atom property = None;
+    std::string text;
+    int pieces_sent = 0;
+    bool piece_due = false;
+    auto due_at = steady::now();
+    const auto put_piece = [&](const std::string& piece) {
+        XChangeProperty(display_, requestor, property, utf8_string, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(piece.data()), static_cast<int>(piece.size()));
+        XFlush(display_);
+        ++pieces_sent;
+    };
 
     while (!stop_) {
         if (how_ == behaviour::stays_silent) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
+        if (piece_due && steady::now() >= due_at) {
+            put_piece("x");
+            piece_due = false;
+        }
         XEvent event;
         if (!next_event(display_, event, steady::now() + std::chrono::milliseconds(20)))
             continue;
-        if (event.type == PropertyNotify && event.xproperty.window == stalled_requestor &&
-            event.xproperty.atom == stalled_property && event.xproperty.state == PropertyDelete &&
-            !first_piece_sent) {
-            const std::string piece = stalled_text.substr(0, stalled_text.size() / 2);
-            XChangeProperty(display_, stalled_requestor, stalled_property, XInternAtom(display_, "UTF8_STRING", False),
-                            8, PropModeReplace, reinterpret_cast<const unsigned char*>(piece.data()),
-                            static_cast<int>(piece.size()));
-            XFlush(display_);
-            first_piece_sent = true;
+        if (event.type == PropertyNotify && event.xproperty.window == requestor && event.xproperty.atom == property &&
+            event.xproperty.state == PropertyDelete) {
+            if (how_ == behaviour::stalls_mid_transfer && pieces_sent == 0)
+                put_piece(text.substr(0, text.size() / 2));
+            else if (how_ == behaviour::sends_endless_pieces)
+                put_piece(std::string(std::size_t{1} << 20, 'x'));
+            else if (how_ == behaviour::drips) {
+                piece_due = true;
+                due_at = steady::now() + std::chrono::milliseconds(900);
+            }
             continue;
         }
         if (event.type != SelectionRequest)
@@ -189,21 +206,32 @@ void fake_owner::serve()
         const XSelectionRequestEvent& request = event.xselectionrequest;
         if (how_ == behaviour::answers_late)
             std::this_thread::sleep_for(std::chrono::milliseconds(1600));
-        if (how_ == behaviour::stalls_mid_transfer && stalled_requestor == None) {
-            char* target = XGetAtomName(display_, request.target);
-            const auto offer = offers_.find(target);
-            XFree(target);
-            if (offer != offers_.end()) {
-                stalled_requestor = request.requestor;
-                stalled_property = request.property;
-                stalled_text = offer->second;
-                XSelectInput(display_, request.requestor, PropertyChangeMask);
-                const long size = static_cast<long>(stalled_text.size());
-                XChangeProperty(display_, request.requestor, request.property, incr, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(&size), 1);
-                notify(display_, request, request.property);
-                continue;
-            }
+        char* target = XGetAtomName(display_, request.target);
+        const auto offer = offers_.find(target);
+        XFree(target);
+        const bool offered = offer != offers_.end() && request.property != None;
+        if (offered && how_ == behaviour::names_no_atom) {
+            // No atom has this number: the requestor's look at it fails.
+            notify(display_, request, Atom{0x1ffffff0});
+            continue;
+        }
+        if (offered && how_ == behaviour::answers_in_wrong_format) {
+            const long items[] = {0x64636261, 0x68676665};
+            XChangeProperty(display_, request.requestor, request.property, request.target, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(items), 2);
+            notify(display_, request, request.property);
+            continue;
+        }
+        if (offered && incremental && requestor == None) {
+            requestor = request.requestor;
+            property = request.property;
+            text = offer->second;
+            XSelectInput(display_, request.requestor, PropertyChangeMask);
+            const long size = static_cast<long>(text.size());
+            XChangeProperty(display_, request.requestor, request.property, incr, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&size), 1);
+            notify(display_, request, request.property);
+            continue;
         }
         answer(request);
     }
@@ -226,7 +254,8 @@ void fake_owner::answer(const XSelectionRequestEvent& request)
 
 // ---------------------------------------------------------------------------
 
-fake_manager::fake_manager() : display_(open_display()), window_(hidden_window(display_))
+fake_manager::fake_manager(bool keeps_copy)
+    : keeps_copy_(keeps_copy), display_(open_display()), window_(hidden_window(display_))
 {
     own(display_, window_, "CLIPBOARD_MANAGER");
     thread_ = std::thread([this] { serve(); });
@@ -259,6 +288,11 @@ void fake_manager::serve()
 
 void fake_manager::save(const XSelectionRequestEvent& request)
 {
+    if (!keeps_copy_) {
+        saved_ = true;
+        notify(display_, request, request.property);
+        return;
+    }
     // The asker names the targets to save in the request's property.
     std::vector<Atom> targets;
     Atom type;

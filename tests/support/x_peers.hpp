@@ -39,9 +39,13 @@ class fake_owner {
 public:
     enum class behaviour {
         answers,
-        answers_late,        // each answer after 1.6 s
-        stays_silent,        // reads no request at all
-        stalls_mid_transfer, // INCR, the first piece, then nothing
+        answers_late,           // each answer after 1.6 s
+        stays_silent,           // reads no request at all
+        stalls_mid_transfer,    // INCR, the first piece, then nothing
+        sends_endless_pieces,   // INCR, 1 MiB pieces that never end
+        drips,                  // INCR, one byte every 0.9 s
+        names_no_atom,          // answers with a property that is no atom
+        answers_in_wrong_format // the text's type, but 32-bit items
     };
 
     fake_owner(std::map<std::string, std::string> offers, behaviour how);
@@ -64,9 +68,11 @@ private:
 // A clipboard manager reduced to its duty: it owns CLIPBOARD_MANAGER, and
 // asked to convert it to SAVE_TARGETS it copies the clipboard's text under
 // the targets the asker names, takes the clipboard and serves the copies.
+// One that keeps no copy says it saved and does nothing, as a compositor's
+// bridge may.
 class fake_manager {
 public:
-    fake_manager();
+    explicit fake_manager(bool keeps_copy = true);
     ~fake_manager();
     fake_manager(const fake_manager&) = delete;
     fake_manager& operator=(const fake_manager&) = delete;
@@ -79,6 +85,7 @@ private:
     void save(const XSelectionRequestEvent& request);
     void answer(const XSelectionRequestEvent& request);
 
+    bool keeps_copy_;
     Display* display_;
     Window window_;
     std::map<Atom, std::string> copies_;
