@@ -200,8 +200,10 @@ void drop_cancelled_sources(keeper& k)
 // answered a round trip after set_selection, our source is the selection if
 // and only if it has not been cancelled and the latest selection announced
 // to our device offers that type. A source that did not become the selection
-// is destroyed, which a compositor that was merely slow treats as the end of
-// that selection: the answer we gave (not owned) stays true.
+// is destroyed. (A compositor that answers the round trip only after the
+// deadline may still have made it the selection; destroying it then empties
+// the clipboard rather than bring the old text back, and the answer we gave,
+// not owned, stays true.)
 bool take_clipboard(keeper& k, std::string text)
 {
     if (!k.connection.display)
