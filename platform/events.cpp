@@ -31,9 +31,10 @@ std::atomic<int> exit_status{0};
 
 // Every change of run_events, end_requested, run_parked and frame_wanted is
 // made under this lock and announced on state_changed, so that no sleeper
-// misses one.
-std::mutex state_lock;
-std::condition_variable state_changed;
+// misses one. Neither is ever destroyed: threads wait on them until the
+// process ends, also when it ends through exit().
+std::mutex& state_lock = *new std::mutex;
+std::condition_variable& state_changed = *new std::condition_variable;
 bool run_parked = false;
 bool frame_wanted = false;
 
@@ -69,7 +70,8 @@ thread_local bool on_run_thread = false;
     // A run that ends before the window is up must not hide a start-up
     // failure (bad toolkit options, no display) behind status 0.
     wait_for_window_start_up();
-    // Closing the device lets the audio library finish what it writes.
+    // Closing the device lets the audio library finish what it writes; a
+    // stuck one is waited for only briefly.
     close_audio_device();
     exit_process(exit_status.load());
 }
@@ -96,7 +98,6 @@ void supervise()
             if (end_requested)
                 break;
         }
-        feed_audio_device();
         if (cycle % 2 == 0)
             render_frame();
     }
