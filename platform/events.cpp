@@ -1,6 +1,7 @@
 #include "events.hpp"
 
 #include "clipboard.hpp"
+#include "clock.hpp"
 #include "runtime_internal.hpp"
 #include "tone.hpp"
 
@@ -39,6 +40,8 @@ bool run_parked = false;
 bool frame_wanted = false;
 
 thread_local bool on_run_thread = false;
+
+std::atomic<bool> stacks_may_start{false}; // changed under state_lock
 
 [[noreturn]] void park_for_good(std::unique_lock<std::mutex>& lock)
 {
@@ -154,8 +157,25 @@ void process_events()
         park_for_good(lock);
 }
 
+void let_stacks_start()
+{
+    if (stacks_may_start.load(std::memory_order_acquire))
+        return;
+    std::lock_guard lock(state_lock);
+    stacks_may_start = true;
+    state_changed.notify_all();
+}
+
+void wait_until_stacks_may_start()
+{
+    std::unique_lock lock(state_lock);
+    const auto left = std::chrono::milliseconds(std::max<std::int64_t>(0, stacks_start_limit_ms - runtime_milliseconds()));
+    state_changed.wait_for(lock, left, [] { return stacks_may_start.load(); });
+}
+
 void end_program()
 {
+    let_stacks_start();
     if (!started)
         exit_process(0);
     request_end();
@@ -169,6 +189,7 @@ void raise_error(int code)
         std::fprintf(stderr, "brantivo: Illegal function call (error %d)\n", code);
     else
         std::fprintf(stderr, "brantivo: error %d\n", code);
+    let_stacks_start();
     if (!started)
         exit_process(code);
 

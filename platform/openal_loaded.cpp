@@ -50,7 +50,9 @@ const openal_calls* load_openal()
 {
     static openal_calls calls;
     silence_alsa();
-    void* library = dlopen("libopenal.so.1", RTLD_NOW | RTLD_LOCAL);
+    // The name of the library the build was made against
+    // (platform/CMakeLists.txt).
+    void* library = dlopen(BRANTIVO_OPENAL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
         return nullptr;
     const bool complete = find(library, calls.alcOpenDevice, "alcOpenDevice")

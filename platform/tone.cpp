@@ -12,6 +12,7 @@
 
 #include "clock.hpp"
 #include "openal_library.hpp"
+#include "runtime_internal.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -258,10 +259,11 @@ void mark_device_gone()
 }
 
 // The sound thread: loads the library and opens the device (which costs
-// OpenAL Soft tens of milliseconds, and a stuck sound server forever), then
-// feeds it until the end asks it to close.
+// OpenAL Soft tens of milliseconds, and a stuck sound server forever), once
+// the run lets it, then feeds it until the end asks it to close.
 void play_through_device()
 {
+    wait_until_stacks_may_start();
     const openal_calls* al = load_openal();
     if (al == nullptr) {
         mark_device_gone();
@@ -319,6 +321,7 @@ void close_audio_device()
 
 void play_tone(int frequency_hz, int duration_ticks)
 {
+    let_stacks_start();
     const std::vector<std::int16_t> tone = tone_samples(frequency_hz, duration_ticks);
     if (tone.empty())
         return;

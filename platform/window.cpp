@@ -3,11 +3,7 @@
 #include "events.hpp"
 #include "runtime_internal.hpp"
 #include "window_backend.hpp"
-
-// GLEW has to come before the toolkit's header, which pulls in gl.h.
-#include <GL/glew.h>
-
-#include <GL/freeglut.h>
+#include "window_toolkit.hpp"
 
 #include <array>
 #include <condition_variable>
@@ -124,6 +120,7 @@ std::condition_variable start_up_finished;
 bool window_started = false;
 
 // The main thread's own state.
+const toolkit_calls* toolkit = nullptr;
 const char* program_name = "";
 frame shown_frame;
 int client_width = default_width;
@@ -145,17 +142,17 @@ void report_toolkit_error(const char* format, va_list arguments)
 
 void display_frame()
 {
-    glViewport(0, 0, client_width, client_height);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    toolkit->glViewport(0, 0, client_width, client_height);
+    toolkit->glClearColor(0, 0, 0, 1);
+    toolkit->glClear(GL_COLOR_BUFFER_BIT);
     if (shown_frame.width > 0) {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glRasterPos2f(-1, -1);
-        glPixelZoom(float(client_width) / float(shown_frame.width),
+        toolkit->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        toolkit->glRasterPos2f(-1, -1);
+        toolkit->glPixelZoom(float(client_width) / float(shown_frame.width),
                     float(client_height) / float(shown_frame.height));
-        glDrawPixels(shown_frame.width, shown_frame.height, GL_RGB, GL_UNSIGNED_BYTE, shown_frame.rgb.data());
+        toolkit->glDrawPixels(shown_frame.width, shown_frame.height, GL_RGB, GL_UNSIGNED_BYTE, shown_frame.rgb.data());
     }
-    glutSwapBuffers();
+    toolkit->glutSwapBuffers();
 }
 
 void note_client_size(int width, int height)
@@ -167,7 +164,7 @@ void note_client_size(int width, int height)
 // Without a window manager Alt+F4 reaches the window as a key.
 void end_on_alt_f4(int key, int, int)
 {
-    if (key == GLUT_KEY_F4 && (glutGetModifiers() & GLUT_ACTIVE_ALT))
+    if (key == GLUT_KEY_F4 && (toolkit->glutGetModifiers() & GLUT_ACTIVE_ALT))
         request_end();
 }
 
@@ -189,7 +186,7 @@ void show_latest_title()
         title = window_title;
         shown_title_changes = title_changes;
     }
-    glutSetWindowTitle(title.c_str());
+    toolkit->glutSetWindowTitle(title.c_str());
 }
 
 void show_latest_frame()
@@ -210,10 +207,10 @@ void show_latest_frame()
     // Asked again with every frame until the client area has the frame's
     // size; the window keeps its top-left corner.
     if (next.width != client_width || next.height != client_height)
-        glutReshapeWindow(next.width, next.height);
+        toolkit->glutReshapeWindow(next.width, next.height);
     if (next != shown_frame) {
         shown_frame = std::move(next);
-        glutPostRedisplay();
+        toolkit->glutPostRedisplay();
     }
 }
 
@@ -316,20 +313,26 @@ void wait_for_window_start_up()
 void run_window(int argc, char** argv)
 {
     program_name = argc > 0 ? argv[0] : "brantivo";
-    glutInitErrorFunc(report_toolkit_error);
-    glutInit(&argc, argv);
+    wait_until_stacks_may_start();
+    toolkit = load_window_toolkit();
+    if (toolkit == nullptr) {
+        std::fprintf(stderr, "%s: cannot load freeglut, GLEW and OpenGL\n", program_name);
+        exit_process(1);
+    }
+    toolkit->glutInitErrorFunc(report_toolkit_error);
+    toolkit->glutInit(&argc, argv);
 
     // Multisampling is welcome but not needed.
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
-    if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
-        glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
-        if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE))
+    toolkit->glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
+    if (!toolkit->glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
+        toolkit->glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
+        if (!toolkit->glutGet(GLUT_DISPLAY_MODE_POSSIBLE))
             exit_process(1);
     }
     // Set after glutInit, so that -geometry only places the window and its
     // client area stays 640 x 400.
-    glutInitWindowSize(default_width, default_height);
-    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    toolkit->glutInitWindowSize(default_width, default_height);
+    toolkit->glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
 
     std::string title;
     {
@@ -337,18 +340,18 @@ void run_window(int argc, char** argv)
         title = window_title;
         shown_title_changes = title_changes;
     }
-    glutCreateWindow(title.c_str());
+    toolkit->glutCreateWindow(title.c_str());
     window_open = true;
     attach_window_system();
 
-    const GLenum loaded = glewInit();
+    const GLenum loaded = toolkit->glewInit();
     if (loaded != GLEW_OK)
-        show_alert("Alert", reinterpret_cast<const char*>(glewGetErrorString(loaded)));
+        show_alert("Alert", reinterpret_cast<const char*>(toolkit->glewGetErrorString(loaded)));
 
-    glutDisplayFunc(display_frame);
-    glutReshapeFunc(note_client_size);
-    glutSpecialFunc(end_on_alt_f4);
-    glutCloseFunc(window_closed);
+    toolkit->glutDisplayFunc(display_frame);
+    toolkit->glutReshapeFunc(note_client_size);
+    toolkit->glutSpecialFunc(end_on_alt_f4);
+    toolkit->glutCloseFunc(window_closed);
     {
         std::lock_guard lock(start_up_lock);
         window_started = true;
@@ -357,7 +360,7 @@ void run_window(int argc, char** argv)
 
     for (;;) {
         wait_for_window_system(window_loop_timeout_ms);
-        glutMainLoopEvent();
+        toolkit->glutMainLoopEvent();
         if (window_open) {
             show_latest_title();
             show_latest_frame();
