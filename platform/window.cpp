@@ -92,37 +92,41 @@ frame render(const surface& screen)
     return rendered;
 }
 
+// What the threads share is made once and never destroyed: an exit() from
+// one thread (Xlib's handler of a lost display calls it) must not tear it
+// down under the others.
+
 // Surfaces are made and chosen on the run's thread and read by the renderer
 // on the supervising thread. A handle is an index into `surfaces`.
-std::mutex surfaces_lock;
-std::condition_variable screen_acknowledged;
-std::vector<surface> surfaces;
+std::mutex& surfaces_lock = *new std::mutex;
+std::condition_variable& screen_acknowledged = *new std::condition_variable;
+std::vector<surface>& surfaces = *new std::vector<surface>;
 int visible_screen = 0;
 unsigned screen_requests = 0;
 unsigned screen_acknowledgements = 0;
 bool renderer_running = false;
 
 // The latest frame, on its way from the supervising thread to the main thread.
-std::mutex frame_lock;
-frame latest_frame;
+std::mutex& frame_lock = *new std::mutex;
+frame& latest_frame = *new frame;
 bool frame_fresh = false;
 
 // The caption may be set from the run's thread before, during or after the
 // window's creation on the main thread; counting the changes lets the main
 // thread apply whatever came last.
-std::mutex title_lock;
-std::string window_title = "Untitled";
+std::mutex& title_lock = *new std::mutex;
+std::string& window_title = *new std::string("Untitled");
 unsigned title_changes = 0;
 
 // Set once the window is up, for an end that waits for it.
-std::mutex start_up_lock;
-std::condition_variable start_up_finished;
+std::mutex& start_up_lock = *new std::mutex;
+std::condition_variable& start_up_finished = *new std::condition_variable;
 bool window_started = false;
 
 // The main thread's own state.
 const toolkit_calls* toolkit = nullptr;
 const char* program_name = "";
-frame shown_frame;
+frame& shown_frame = *new frame;
 int client_width = default_width;
 int client_height = default_height;
 int held_width = 0;
