@@ -126,6 +126,10 @@ void run_program(int argc, char** argv, void (*run)())
     // The clipboard service forks, which is only safe while this is the
     // process's one thread. It uses the display the window will be on.
     start_clipboard_service(display_option(argc, argv));
+    // The sound thread and the window load their libraries and open the
+    // device and the display only once the run lets them
+    // (wait_until_stacks_may_start), so that the run's first steps have the
+    // processor to themselves.
     open_audio_device();
     create_default_screen();
     started = true;
