@@ -44,8 +44,9 @@ constexpr auto feeding_cycle = std::chrono::milliseconds(16);
 
 // How long the end waits for an open device to close: long enough for a
 // working device to finish what it writes on a busy machine, short enough
-// that a stuck one does not hold up the end for long. A device still opening
-// has nothing to finish and is not waited for.
+// that a stuck one does not hold up the end for long. A device still opening,
+// or one that was never given sound, has nothing to finish and is not waited
+// for.
 constexpr auto closing_limit = std::chrono::milliseconds(500);
 
 // Blocks kept for a device that is still opening; beyond them the oldest go,
@@ -65,6 +66,7 @@ struct tone_stream {
     device_state device = device_state::unopened;
     bool closing = false;   // the end asks the sound thread to close the device
     bool fresh_block = false; // a block finished since the sound thread last looked
+    bool sent_blocks = false; // the device has been given sound, which its closing finishes
 
     std::deque<block> finished_blocks; // full, waiting for the device
     block partial_block;               // fewer than block_frames frames
@@ -200,6 +202,7 @@ public:
             stream.fresh_block = false;
             if (partial_block_is_due())
                 complete_partial_block();
+            stream.sent_blocks = stream.sent_blocks || !stream.finished_blocks.empty();
             while (sending.size() < free_buffers_.size() && !stream.finished_blocks.empty()) {
                 sending.push_back(std::move(stream.finished_blocks.front()));
                 stream.finished_blocks.pop_front();
@@ -315,7 +318,7 @@ void close_audio_device()
         stream.device = device_state::gone;
     stream.closing = true;
     shared.changed.notify_all();
-    if (stream.device == device_state::open)
+    if (stream.device == device_state::open && stream.sent_blocks)
         shared.changed.wait_for(lock, closing_limit, [] { return stream.device == device_state::gone; });
 }
 
