@@ -25,6 +25,8 @@ void wait_seconds(double seconds)
 {
     if (!(seconds >= 0 && seconds <= 2147483.647))
         raise_error(illegal_function_call);
+    // A waiting run leaves the processor to the window's and the sound's start.
+    let_stacks_start();
 
     const std::int64_t start = runtime_milliseconds();
     const auto total = static_cast<std::int64_t>(seconds * 1000.0 + 0.5);

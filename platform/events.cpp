@@ -1,6 +1,7 @@
 #include "events.hpp"
 
 #include "clipboard.hpp"
+#include "clock.hpp"
 #include "runtime_internal.hpp"
 #include "tone.hpp"
 
@@ -31,13 +32,16 @@ std::atomic<int> exit_status{0};
 
 // Every change of run_events, end_requested, run_parked and frame_wanted is
 // made under this lock and announced on state_changed, so that no sleeper
-// misses one.
-std::mutex state_lock;
-std::condition_variable state_changed;
+// misses one. Neither is ever destroyed: threads wait on them until the
+// process ends, also when it ends through exit().
+std::mutex& state_lock = *new std::mutex;
+std::condition_variable& state_changed = *new std::condition_variable;
 bool run_parked = false;
 bool frame_wanted = false;
 
 thread_local bool on_run_thread = false;
+
+std::atomic<bool> stacks_may_start{false}; // changed under state_lock
 
 [[noreturn]] void park_for_good(std::unique_lock<std::mutex>& lock)
 {
@@ -69,7 +73,8 @@ thread_local bool on_run_thread = false;
     // A run that ends before the window is up must not hide a start-up
     // failure (bad toolkit options, no display) behind status 0.
     wait_for_window_start_up();
-    // Closing the device lets the audio library finish what it writes.
+    // Closing the device lets the audio library finish what it writes; a
+    // stuck one is waited for only briefly.
     close_audio_device();
     exit_process(exit_status.load());
 }
@@ -96,7 +101,6 @@ void supervise()
             if (end_requested)
                 break;
         }
-        feed_audio_device();
         if (cycle % 2 == 0)
             render_frame();
     }
@@ -133,6 +137,10 @@ void run_program(int argc, char** argv, void (*run)())
     // The clipboard service forks, which is only safe while this is the
     // process's one thread. It uses the display the window will be on.
     start_clipboard_service(display_option(argc, argv));
+    // The sound thread and the window load their libraries and open the
+    // device and the display only once the run lets them
+    // (wait_until_stacks_may_start), so that the run's first steps have the
+    // processor to themselves.
     open_audio_device();
     create_default_screen();
     started = true;
@@ -164,8 +172,25 @@ void process_events()
         park_for_good(lock);
 }
 
+void let_stacks_start()
+{
+    if (stacks_may_start.load(std::memory_order_acquire))
+        return;
+    std::lock_guard lock(state_lock);
+    stacks_may_start = true;
+    state_changed.notify_all();
+}
+
+void wait_until_stacks_may_start()
+{
+    std::unique_lock lock(state_lock);
+    const auto left = std::chrono::milliseconds(std::max<std::int64_t>(0, stacks_start_limit_ms - runtime_milliseconds()));
+    state_changed.wait_for(lock, left, [] { return stacks_may_start.load(); });
+}
+
 void end_program()
 {
+    let_stacks_start();
     if (!started)
         exit_process(0);
     request_end();
@@ -179,6 +204,7 @@ void raise_error(int code)
         std::fprintf(stderr, "brantivo: Illegal function call (error %d)\n", code);
     else
         std::fprintf(stderr, "brantivo: error %d\n", code);
+    let_stacks_start();
     if (!started)
         exit_process(code);
 

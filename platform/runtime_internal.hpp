@@ -32,6 +32,16 @@ void abandon_window_start_up();
 // a waiting run's thread parks without delay.
 void sleep_unless_ending(int milliseconds);
 
+// The window's and the sound's start-up (loading their libraries, opening the
+// display and the device) costs tens of milliseconds of processor time. On a
+// machine of few cores that time would be taken from the run's first steps,
+// which for Brantivo are the clipboard work the user waits for; so both wait
+// until the run first plays a tone, waits or ends, or until
+// stacks_start_limit_ms have passed since the start.
+inline constexpr int stacks_start_limit_ms = 100;
+void let_stacks_start();
+void wait_until_stacks_may_start();
+
 // Ends the process at once with `status`. Static destructors and atexit
 // handlers are skipped on purpose: the main thread may be inside the window
 // toolkit at that moment, and tearing down state under it could crash or turn

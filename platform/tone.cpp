@@ -1,15 +1,23 @@
 // Tones through OpenAL: one tone stream cut into blocks of 4096 stereo frames,
 // played by one source that four buffers feed in rotation. play_tone appends
-// to the stream on the run's thread; feed_audio_device hands finished blocks to
-// the device on the supervising thread.
+// to the stream on the run's thread; the sound thread opens the device and
+// hands finished blocks to it.
+//
+// A sound system can be slow or stuck: a server that accepts a connection and
+// never answers, an output file that nobody reads. Every OpenAL call is made
+// on the sound thread alone, never under the lock that play_tone takes, and
+// the end waits for the device's closing only a short while; a stuck sound
+// system leaves the run silent, with its timing.
 #include "tone.hpp"
 
 #include "clock.hpp"
-
-#include <AL/al.h>
-#include <AL/alc.h>
+#include "openal_library.hpp"
+#include "runtime_internal.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -21,100 +29,89 @@ namespace {
 constexpr std::int64_t frames_per_second = 44100;
 constexpr std::size_t block_frames = 4096;
 constexpr std::size_t block_samples = 2 * block_frames; // left and right
+constexpr double block_ms = block_frames * 1000.0 / frames_per_second;
 constexpr int buffer_count = 4;
 
 // Queued audio shorter than this does not lengthen a long tone's wait.
 constexpr std::int64_t least_counted_queue_ms = 375;
 
-// How long the last frame must have been in the stream before the supervising
-// thread pads a partly filled block with silence and sends it off.
+// How long the last frame must have been in the stream before a partly
+// filled block is padded with silence and sent off.
 constexpr std::int64_t completion_delay_ms = 20;
+
+// How often the sound thread looks at the device's progress.
+constexpr auto feeding_cycle = std::chrono::milliseconds(16);
+
+// How long the end waits for an open device to close: long enough for a
+// working device to finish what it writes on a busy machine, short enough
+// that a stuck one does not hold up the end for long. A device still opening,
+// or one that was never given sound, has nothing to finish and is not waited
+// for.
+constexpr auto closing_limit = std::chrono::milliseconds(500);
+
+// Blocks kept for a device that is still opening; beyond them the oldest go,
+// so that a device that never opens costs no more than this.
+constexpr std::size_t most_blocks_waiting_for_the_device = 64;
 
 using block = std::vector<std::int16_t>; // interleaved left, right
 
-struct tone_stream {
-    ALCdevice* device = nullptr; // null: no device, every audio call does nothing
-    ALCcontext* context = nullptr;
-    ALuint source = 0;
-    ALuint buffers[buffer_count] = {};
-    std::deque<ALuint> free_buffers; // the others are queued on the source
+enum class device_state {
+    unopened, // open_audio_device not called yet
+    opening,  // the sound thread is opening it, or waits in a stuck library
+    open,     // the sound thread feeds it
+    gone,     // did not open, or closed: tones are silent
+};
 
-    std::deque<block> finished_blocks; // full, waiting for a free buffer
+struct tone_stream {
+    device_state device = device_state::unopened;
+    bool closing = false;   // the end asks the sound thread to close the device
+    bool fresh_block = false; // a block finished since the sound thread last looked
+    bool sent_blocks = false; // the device has been given sound, which its closing finishes
+
+    std::deque<block> finished_blocks; // full, waiting for the device
     block partial_block;               // fewer than block_frames frames
     bool is_new = true;                // the next tone gets leading silence
     bool tone_since_completion = false;
     std::int64_t last_frame_added_ms = 0;
+
+    // When the finished blocks would all have played, had each started the
+    // moment it was finished or the one before it ended. A long tone's wait
+    // counts the queue from this and not from the device, so that it is the
+    // same with a device, without one, and with one that is stuck.
+    double played_out_ms = 0;
 };
 
-std::mutex stream_mutex;
-tone_stream stream; // guarded by stream_mutex
+// The stream and its lock are never destroyed: the sound thread may still use
+// them while the process ends, also through exit().
+struct shared_stream {
+    std::mutex lock;
+    std::condition_variable changed;
+    tone_stream stream;
+};
+shared_stream& shared = *new shared_stream;
+tone_stream& stream = shared.stream; // guarded by shared.lock
+
+void finish_block(block&& samples)
+{
+    const double now = static_cast<double>(runtime_milliseconds());
+    stream.played_out_ms = std::max(stream.played_out_ms, now) + block_ms;
+    if (stream.device == device_state::gone)
+        return;
+    stream.finished_blocks.push_back(std::move(samples));
+    if (stream.finished_blocks.size() > most_blocks_waiting_for_the_device && stream.device != device_state::open)
+        stream.finished_blocks.pop_front();
+    stream.fresh_block = true;
+    shared.changed.notify_all();
+}
 
 void append_frame(std::int16_t sample)
 {
     stream.partial_block.push_back(sample);
     stream.partial_block.push_back(sample);
     if (stream.partial_block.size() == block_samples) {
-        stream.finished_blocks.push_back(std::move(stream.partial_block));
+        finish_block(std::move(stream.partial_block));
         stream.partial_block.clear();
     }
-}
-
-// A new stream's tone starts after enough silence to end it on a block
-// boundary, so a short tone fills exactly one block and goes out at once.
-void append_tone(const std::vector<std::int16_t>& tone)
-{
-    if (stream.is_new) {
-        for (std::size_t frame = tone.size(); frame < block_frames; ++frame)
-            append_frame(0);
-    }
-    for (std::int16_t sample : tone)
-        append_frame(sample);
-    stream.is_new = false;
-    stream.tone_since_completion = true;
-    stream.last_frame_added_ms = runtime_milliseconds();
-}
-
-// Whole blocks waiting or held by the device, in whole milliseconds.
-std::int64_t queued_milliseconds()
-{
-    // Until its context is made the device holds no buffers.
-    const std::size_t held = stream.context ? buffer_count - stream.free_buffers.size() : 0;
-    const auto frames = static_cast<std::int64_t>((stream.finished_blocks.size() + held) * block_frames);
-    return frames * 1000 / frames_per_second;
-}
-
-void unqueue_buffers(ALint count)
-{
-    ALuint ids[buffer_count];
-    if (count <= 0)
-        return;
-    alSourceUnqueueBuffers(stream.source, count, ids);
-    stream.free_buffers.insert(stream.free_buffers.end(), ids, ids + count);
-}
-
-ALint source_value(ALenum parameter)
-{
-    ALint value = 0;
-    alGetSourcei(stream.source, parameter, &value);
-    return value;
-}
-
-// Returns how many blocks went to the device.
-ALint queue_finished_blocks()
-{
-    ALint queued = 0;
-    while (!stream.free_buffers.empty() && !stream.finished_blocks.empty()) {
-        const ALuint buffer = stream.free_buffers.front();
-        const block& samples = stream.finished_blocks.front();
-        alBufferData(buffer, AL_FORMAT_STEREO16, samples.data(),
-                     static_cast<ALsizei>(samples.size() * sizeof(std::int16_t)),
-                     static_cast<ALsizei>(frames_per_second));
-        alSourceQueueBuffers(stream.source, 1, &buffer);
-        stream.free_buffers.pop_front();
-        stream.finished_blocks.pop_front();
-        ++queued;
-    }
-    return queued;
 }
 
 bool partial_block_is_due()
@@ -126,116 +123,223 @@ bool partial_block_is_due()
 void complete_partial_block()
 {
     stream.partial_block.resize(block_samples, 0);
-    stream.finished_blocks.push_back(std::move(stream.partial_block));
+    finish_block(std::move(stream.partial_block));
     stream.partial_block.clear();
     stream.is_new = true;
     stream.tone_since_completion = false;
 }
 
-void release_device()
+// A new stream's tone starts after enough silence to end it on a block
+// boundary, so a short tone fills exactly one block and goes out at once.
+void append_tone(const std::vector<std::int16_t>& tone)
 {
-    if (stream.context) {
-        alDeleteSources(1, &stream.source);
-        alDeleteBuffers(buffer_count, stream.buffers);
-        alcMakeContextCurrent(nullptr);
-        alcDestroyContext(stream.context);
+    // The sound thread completes a due block within its cycle; without a
+    // device the next tone does it, so that the stream, and with it the
+    // waits, take the same course either way.
+    if (partial_block_is_due())
+        complete_partial_block();
+    if (stream.is_new) {
+        for (std::size_t frame = tone.size(); frame < block_frames; ++frame)
+            append_frame(0);
     }
-    alcCloseDevice(stream.device);
-    stream = tone_stream{};
+    for (std::int16_t sample : tone)
+        append_frame(sample);
+    stream.is_new = false;
+    stream.tone_since_completion = true;
+    stream.last_frame_added_ms = runtime_milliseconds();
 }
 
-// Making the context costs OpenAL Soft tens of milliseconds of computation.
-// It is done on a thread of its own, so that neither the start of the run nor
-// the supervising thread's cycles wait for it; a tone queued meanwhile waits in
-// the stream.
-std::thread context_maker;
-
-void make_context(ALCdevice* device)
+// Finished blocks that would still be playing, in whole milliseconds.
+std::int64_t queued_milliseconds()
 {
-    ALCcontext* context = alcCreateContext(device, nullptr);
-    ALuint source = 0;
-    ALuint buffers[buffer_count] = {};
-    bool made = context && alcMakeContextCurrent(context);
-    if (made) {
-        alGetError();
-        alGenSources(1, &source);
-        alGenBuffers(buffer_count, buffers);
-        made = alGetError() == AL_NO_ERROR;
+    const double ahead = stream.played_out_ms - static_cast<double>(runtime_milliseconds());
+    const auto blocks = ahead > 0 ? static_cast<std::int64_t>(std::ceil(ahead / block_ms)) : 0;
+    return blocks * static_cast<std::int64_t>(block_frames) * 1000 / frames_per_second;
+}
+
+// The device's side, on the sound thread only.
+class device_feeder {
+public:
+    explicit device_feeder(const openal_calls& al) : al_(al) {}
+
+    bool open()
+    {
+        device_ = al_.alcOpenDevice(nullptr);
+        if (device_ == nullptr)
+            return false;
+        context_ = al_.alcCreateContext(device_, nullptr);
+        if (context_ == nullptr || !al_.alcMakeContextCurrent(context_))
+            return false;
+        al_.alGetError();
+        al_.alGenSources(1, &source_);
+        al_.alGenBuffers(buffer_count, buffers_);
+        if (al_.alGetError() != AL_NO_ERROR)
+            return false;
+        free_buffers_.assign(buffers_, buffers_ + buffer_count);
+        return true;
     }
 
-    std::lock_guard lock(stream_mutex);
-    stream.context = context;
-    stream.source = source;
-    std::copy(buffers, buffers + buffer_count, stream.buffers);
-    if (made)
-        stream.free_buffers.assign(stream.buffers, stream.buffers + buffer_count);
-    else
-        release_device();
+    void close()
+    {
+        if (context_) {
+            al_.alDeleteSources(1, &source_);
+            al_.alDeleteBuffers(buffer_count, buffers_);
+            al_.alcMakeContextCurrent(nullptr);
+            al_.alcDestroyContext(context_);
+        }
+        if (device_)
+            al_.alcCloseDevice(device_);
+    }
+
+    // Takes back the buffers the device has played, hands it the finished
+    // blocks that fit, and restarts a source that has run dry.
+    void feed()
+    {
+        unqueue_buffers(source_value(AL_BUFFERS_PROCESSED));
+        std::vector<block> sending;
+        {
+            std::lock_guard lock(shared.lock);
+            stream.fresh_block = false;
+            if (partial_block_is_due())
+                complete_partial_block();
+            stream.sent_blocks = stream.sent_blocks || !stream.finished_blocks.empty();
+            while (sending.size() < free_buffers_.size() && !stream.finished_blocks.empty()) {
+                sending.push_back(std::move(stream.finished_blocks.front()));
+                stream.finished_blocks.pop_front();
+            }
+        }
+        for (const block& samples : sending) {
+            const ALuint buffer = free_buffers_.front();
+            al_.alBufferData(buffer, AL_FORMAT_STEREO16, samples.data(),
+                             static_cast<ALsizei>(samples.size() * sizeof(std::int16_t)),
+                             static_cast<ALsizei>(frames_per_second));
+            al_.alSourceQueueBuffers(source_, 1, &buffer);
+            free_buffers_.pop_front();
+        }
+        const auto queued_now = static_cast<ALint>(sending.size());
+        if (source_value(AL_SOURCE_STATE) != AL_PLAYING) {
+            // The source may have run dry between the count of processed
+            // buffers and the queueing above. A stopped source restarts from
+            // the head of its queue, so the buffers it already played must
+            // leave first.
+            unqueue_buffers(source_value(AL_BUFFERS_QUEUED) - queued_now);
+            if (queued_now > 0)
+                al_.alSourcePlay(source_);
+        }
+    }
+
+private:
+    void unqueue_buffers(ALint count)
+    {
+        ALuint ids[buffer_count];
+        if (count <= 0)
+            return;
+        al_.alSourceUnqueueBuffers(source_, count, ids);
+        free_buffers_.insert(free_buffers_.end(), ids, ids + count);
+    }
+
+    ALint source_value(ALenum parameter)
+    {
+        ALint value = 0;
+        al_.alGetSourcei(source_, parameter, &value);
+        return value;
+    }
+
+    const openal_calls& al_;
+    ALCdevice* device_ = nullptr;
+    ALCcontext* context_ = nullptr;
+    ALuint source_ = 0;
+    ALuint buffers_[buffer_count] = {};
+    std::deque<ALuint> free_buffers_; // the others are queued on the source
+};
+
+void mark_device_gone()
+{
+    std::lock_guard lock(shared.lock);
+    stream.device = device_state::gone;
+    stream.finished_blocks.clear();
+    shared.changed.notify_all();
+}
+
+// The sound thread: loads the library and opens the device (which costs
+// OpenAL Soft tens of milliseconds, and a stuck sound server forever), once
+// the run lets it, then feeds it until the end asks it to close.
+void play_through_device()
+{
+    wait_until_stacks_may_start();
+    const openal_calls* al = load_openal();
+    if (al == nullptr) {
+        mark_device_gone();
+        return;
+    }
+    device_feeder feeder(*al);
+    if (!feeder.open()) {
+        feeder.close();
+        mark_device_gone();
+        return;
+    }
+    {
+        std::lock_guard lock(shared.lock);
+        if (!stream.closing)
+            stream.device = device_state::open;
+    }
+    for (;;) {
+        {
+            std::unique_lock lock(shared.lock);
+            if (stream.closing)
+                break;
+        }
+        feeder.feed();
+        std::unique_lock lock(shared.lock);
+        shared.changed.wait_for(lock, feeding_cycle, [] { return stream.closing || stream.fresh_block; });
+    }
+    feeder.close();
+    mark_device_gone();
 }
 
 } // namespace
 
 void open_audio_device()
 {
-    std::lock_guard lock(stream_mutex);
-    if (stream.device || context_maker.joinable())
-        return;
-    stream.device = alcOpenDevice(nullptr);
-    if (stream.device)
-        context_maker = std::thread(make_context, stream.device);
-}
-
-void feed_audio_device()
-{
-    // Nothing to feed until the context is made, nor once the device failed.
-    std::lock_guard lock(stream_mutex);
-    if (!stream.context)
-        return;
-
-    unqueue_buffers(source_value(AL_BUFFERS_PROCESSED));
-    ALint queued_now = queue_finished_blocks();
-    if (partial_block_is_due()) {
-        complete_partial_block();
-        queued_now += queue_finished_blocks();
+    {
+        std::lock_guard lock(shared.lock);
+        if (stream.device != device_state::unopened)
+            return;
+        stream.device = device_state::opening;
     }
-
-    if (source_value(AL_SOURCE_STATE) != AL_PLAYING) {
-        // The source may have run dry between the count of processed buffers
-        // and the queueing above. A stopped source restarts from the head of
-        // its queue, so the buffers it already played must leave first.
-        unqueue_buffers(source_value(AL_BUFFERS_QUEUED) - queued_now);
-        if (queued_now > 0)
-            alSourcePlay(stream.source);
-    }
+    quiet_sound_libraries();
+    std::thread(play_through_device).detach();
 }
 
 void close_audio_device()
 {
-    if (context_maker.joinable())
-        context_maker.join();
-    std::lock_guard lock(stream_mutex);
-    if (stream.device)
-        release_device();
+    std::unique_lock lock(shared.lock);
+    if (stream.device == device_state::unopened)
+        stream.device = device_state::gone;
+    stream.closing = true;
+    shared.changed.notify_all();
+    if (stream.device == device_state::open && stream.sent_blocks)
+        shared.changed.wait_for(lock, closing_limit, [] { return stream.device == device_state::gone; });
 }
 
 void play_tone(int frequency_hz, int duration_ticks)
 {
+    let_stacks_start();
     const std::vector<std::int16_t> tone = tone_samples(frequency_hz, duration_ticks);
     if (tone.empty())
         return;
 
     std::int64_t queued_ms = 0;
     {
-        std::lock_guard lock(stream_mutex);
-        if (stream.device) {
-            queued_ms = queued_milliseconds();
-            append_tone(tone);
-        }
+        std::lock_guard lock(shared.lock);
+        queued_ms = queued_milliseconds();
+        append_tone(tone);
     }
 
     // A long tone holds the caller until most of it has played; the queue
     // ahead of it counts only from 0.375 s on. The wait depends on lengths
-    // alone, so a run without a device keeps the same timing.
+    // alone, so a run without a device, or with a stuck one, keeps the same
+    // timing.
     const auto tone_ms = static_cast<std::int64_t>(tone.size()) * 1000 / frames_per_second;
     std::int64_t wait_ms = tone_ms * 95 / 100 - 250;
     if (wait_ms <= 0)

@@ -16,10 +16,14 @@ void play_tone(int frequency_hz, int duration_ticks);
 // empty for a duration of 0. Same argument limits as play_tone.
 std::vector<std::int16_t> tone_samples(int frequency_hz, int duration_ticks);
 
-// For the runtime's start-up, supervising thread and end. Without a usable
-// device these calls do nothing and play_tone queues nothing; it still checks
-// its arguments and a long tone still waits, so the run keeps its timing.
-// Closing twice, or without an open device, is harmless.
+// For the runtime's start-up and end. open_audio_device starts the sound
+// thread, which opens the default device and feeds it, and returns at once;
+// call it before the process starts other threads. Until the device is open
+// the tones wait in the stream; without a usable device, or with one that
+// never answers, nothing plays, while play_tone still checks its arguments
+// and a long tone still waits as long, so the run keeps its timing.
+// close_audio_device lets an open device finish what it plays, waiting for
+// that half a second at most. Closing twice, or without an open device, is
+// harmless.
 void open_audio_device();
-void feed_audio_device(); // about every 16 ms, from the supervising thread
 void close_audio_device();

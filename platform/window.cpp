@@ -3,11 +3,7 @@
 #include "events.hpp"
 #include "runtime_internal.hpp"
 #include "window_backend.hpp"
-
-// GLEW has to come before the toolkit's header, which pulls in gl.h.
-#include <GL/glew.h>
-
-#include <GL/freeglut.h>
+#include "window_toolkit.hpp"
 
 #include <array>
 #include <condition_variable>
@@ -96,37 +92,42 @@ frame render(const surface& screen)
     return rendered;
 }
 
+// What the threads share is made once and never destroyed: an exit() from
+// one thread (Xlib's handler of a lost display calls it) must not tear it
+// down under the others.
+
 // Surfaces are made and chosen on the run's thread and read by the renderer
 // on the supervising thread. A handle is an index into `surfaces`.
-std::mutex surfaces_lock;
-std::condition_variable screen_acknowledged;
-std::vector<surface> surfaces;
+std::mutex& surfaces_lock = *new std::mutex;
+std::condition_variable& screen_acknowledged = *new std::condition_variable;
+std::vector<surface>& surfaces = *new std::vector<surface>;
 int visible_screen = 0;
 unsigned screen_requests = 0;
 unsigned screen_acknowledgements = 0;
 bool renderer_running = false;
 
 // The latest frame, on its way from the supervising thread to the main thread.
-std::mutex frame_lock;
-frame latest_frame;
+std::mutex& frame_lock = *new std::mutex;
+frame& latest_frame = *new frame;
 bool frame_fresh = false;
 
 // The caption may be set from the run's thread before, during or after the
 // window's creation on the main thread; counting the changes lets the main
 // thread apply whatever came last.
-std::mutex title_lock;
-std::string window_title = "Untitled";
+std::mutex& title_lock = *new std::mutex;
+std::string& window_title = *new std::string("Untitled");
 unsigned title_changes = 0;
 
 // Set once the window is up, or can no longer come up, for an end that waits
 // for it.
-std::mutex start_up_lock;
-std::condition_variable start_up_finished;
+std::mutex& start_up_lock = *new std::mutex;
+std::condition_variable& start_up_finished = *new std::condition_variable;
 bool window_started = false;
 
 // The main thread's own state.
+const toolkit_calls* toolkit = nullptr;
 const char* program_name = "";
-frame shown_frame;
+frame& shown_frame = *new frame;
 int client_width = default_width;
 int client_height = default_height;
 int held_width = 0;
@@ -146,17 +147,17 @@ void report_toolkit_error(const char* format, va_list arguments)
 
 void display_frame()
 {
-    glViewport(0, 0, client_width, client_height);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    toolkit->glViewport(0, 0, client_width, client_height);
+    toolkit->glClearColor(0, 0, 0, 1);
+    toolkit->glClear(GL_COLOR_BUFFER_BIT);
     if (shown_frame.width > 0) {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glRasterPos2f(-1, -1);
-        glPixelZoom(float(client_width) / float(shown_frame.width),
+        toolkit->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        toolkit->glRasterPos2f(-1, -1);
+        toolkit->glPixelZoom(float(client_width) / float(shown_frame.width),
                     float(client_height) / float(shown_frame.height));
-        glDrawPixels(shown_frame.width, shown_frame.height, GL_RGB, GL_UNSIGNED_BYTE, shown_frame.rgb.data());
+        toolkit->glDrawPixels(shown_frame.width, shown_frame.height, GL_RGB, GL_UNSIGNED_BYTE, shown_frame.rgb.data());
     }
-    glutSwapBuffers();
+    toolkit->glutSwapBuffers();
 }
 
 void note_client_size(int width, int height)
@@ -168,7 +169,7 @@ void note_client_size(int width, int height)
 // Without a window manager Alt+F4 reaches the window as a key.
 void end_on_alt_f4(int key, int, int)
 {
-    if (key == GLUT_KEY_F4 && (glutGetModifiers() & GLUT_ACTIVE_ALT))
+    if (key == GLUT_KEY_F4 && (toolkit->glutGetModifiers() & GLUT_ACTIVE_ALT))
         request_end();
 }
 
@@ -190,7 +191,7 @@ void show_latest_title()
         title = window_title;
         shown_title_changes = title_changes;
     }
-    glutSetWindowTitle(title.c_str());
+    toolkit->glutSetWindowTitle(title.c_str());
 }
 
 void show_latest_frame()
@@ -211,10 +212,10 @@ void show_latest_frame()
     // Asked again with every frame until the client area has the frame's
     // size; the window keeps its top-left corner.
     if (next.width != client_width || next.height != client_height)
-        glutReshapeWindow(next.width, next.height);
+        toolkit->glutReshapeWindow(next.width, next.height);
     if (next != shown_frame) {
         shown_frame = std::move(next);
-        glutPostRedisplay();
+        toolkit->glutPostRedisplay();
     }
 }
 
@@ -324,20 +325,26 @@ void wait_for_window_start_up()
 void run_window(int argc, char** argv)
 {
     program_name = argc > 0 ? argv[0] : "brantivo";
-    glutInitErrorFunc(report_toolkit_error);
-    glutInit(&argc, argv);
+    wait_until_stacks_may_start();
+    toolkit = load_window_toolkit();
+    if (toolkit == nullptr) {
+        std::fprintf(stderr, "%s: cannot load freeglut, GLEW and OpenGL\n", program_name);
+        exit_process(1);
+    }
+    toolkit->glutInitErrorFunc(report_toolkit_error);
+    toolkit->glutInit(&argc, argv);
 
     // Multisampling is welcome but not needed.
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
-    if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
-        glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
-        if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE))
+    toolkit->glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
+    if (!toolkit->glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
+        toolkit->glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
+        if (!toolkit->glutGet(GLUT_DISPLAY_MODE_POSSIBLE))
             exit_process(1);
     }
     // Set after glutInit, so that -geometry only places the window and its
     // client area stays 640 x 400.
-    glutInitWindowSize(default_width, default_height);
-    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    toolkit->glutInitWindowSize(default_width, default_height);
+    toolkit->glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
 
     std::string title;
     {
@@ -345,18 +352,18 @@ void run_window(int argc, char** argv)
         title = window_title;
         shown_title_changes = title_changes;
     }
-    glutCreateWindow(title.c_str());
+    toolkit->glutCreateWindow(title.c_str());
     window_open = true;
     attach_window_system();
 
-    const GLenum loaded = glewInit();
+    const GLenum loaded = toolkit->glewInit();
     if (loaded != GLEW_OK)
-        show_alert("Alert", reinterpret_cast<const char*>(glewGetErrorString(loaded)));
+        show_alert("Alert", reinterpret_cast<const char*>(toolkit->glewGetErrorString(loaded)));
 
-    glutDisplayFunc(display_frame);
-    glutReshapeFunc(note_client_size);
-    glutSpecialFunc(end_on_alt_f4);
-    glutCloseFunc(window_closed);
+    toolkit->glutDisplayFunc(display_frame);
+    toolkit->glutReshapeFunc(note_client_size);
+    toolkit->glutSpecialFunc(end_on_alt_f4);
+    toolkit->glutCloseFunc(window_closed);
     {
         std::lock_guard lock(start_up_lock);
         window_started = true;
@@ -365,7 +372,7 @@ void run_window(int argc, char** argv)
 
     for (;;) {
         wait_for_window_system(window_loop_timeout_ms);
-        glutMainLoopEvent();
+        toolkit->glutMainLoopEvent();
         if (window_open) {
             show_latest_title();
             show_latest_frame();

@@ -1,6 +1,7 @@
 #include "window_backend.hpp"
 
 #include "runtime_internal.hpp"
+#include "window_toolkit.hpp"
 
 // The standard headers first: Xlibint.h defines min and max as macros.
 #include <array>
@@ -104,8 +105,8 @@ Bool is_runtime_event(Display*, XEvent* event, XPointer)
 
 void attach_window_system()
 {
-    display = glXGetCurrentDisplay();
-    window = glXGetCurrentDrawable();
+    display = reinterpret_cast<decltype(&glXGetCurrentDisplay)>(opengl_call("glXGetCurrentDisplay"))();
+    window = reinterpret_cast<decltype(&glXGetCurrentDrawable)>(opengl_call("glXGetCurrentDrawable"))();
     wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
 

@@ -10,15 +10,21 @@
 // After GoogleTest: Xlib defines None as a macro.
 #include "x_peers.hpp"
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -35,8 +41,9 @@ using clock_type = std::chrono::steady_clock;
 // Registered before GoogleTest's main runs the tests.
 const bool private_display = (use_test_display_for_all_tests(), true);
 
-// Starts `command` with the descriptors in `closed` closed.
-pid_t spawn(const std::vector<std::string>& command, const std::vector<int>& closed = {})
+// Starts `command` with its standard error going to the file `errors`, and
+// the descriptors in `closed` closed (standard error among them, then).
+pid_t spawn(const std::vector<std::string>& command, const fs::path& errors, const std::vector<int>& closed = {})
 {
     std::vector<char*> argv;
     for (const auto& word : command)
@@ -44,6 +51,7 @@ pid_t spawn(const std::vector<std::string>& command, const std::vector<int>& clo
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     for (const int descriptor : closed)
         posix_spawn_file_actions_addclose(&actions, descriptor);
     pid_t pid;
@@ -55,17 +63,36 @@ pid_t spawn(const std::vector<std::string>& command, const std::vector<int>& clo
 }
 
 struct ended_process {
-    int status = -1; // the exit status, or 128 + the signal that ended it
+    int status = -1; // the exit status, 128 + the signal that ended it, or -1 for a hang
     long peak_resident_mib = 0;
 };
 
+// A process that was still running after 20 s has been killed: a run that
+// hangs.
 ended_process wait_for(pid_t pid)
 {
+    const auto give_up = clock_type::now() + 20s;
     int status;
     rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0) {
+    for (;;) {
+        const pid_t ended = wait4(pid, &status, WNOHANG, &usage);
+        if (ended == pid)
+            return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss / 1024};
+        if (ended < 0 && errno != EINTR)
+            return {};
+        if (clock_type::now() > give_up) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return {};
+        }
+        std::this_thread::sleep_for(10ms);
     }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss / 1024};
+}
+
+std::string read_text(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 void put_clipboard(const std::string& text)
@@ -80,11 +107,12 @@ std::string clipboard()
 }
 
 struct finished_run {
-    int status = -1;
+    int status = -1; // -1: still running after 20 s
     long peak_resident_mib = 0;
     double seconds = 0;
     std::string clipboard_after;
-    heard_tone tone;
+    std::string errors; // what it wrote on standard error
+    heard_tone tone;    // not heard when nothing was captured
 };
 
 class brantivo_run : public testing::Test {
@@ -118,7 +146,7 @@ protected:
     {
         finished_run result;
         const auto start = clock_type::now();
-        const pid_t pid = spawn(command, closed);
+        const pid_t pid = spawn(command, work / "errors.txt", closed);
         if (during)
             during();
         const ended_process ended = wait_for(pid);
@@ -126,7 +154,9 @@ protected:
         result.peak_resident_mib = ended.peak_resident_mib;
         result.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
         result.clipboard_after = clipboard();
-        result.tone = find_tone(read_wav((work / "sound.wav").string()));
+        result.errors = read_text(work / "errors.txt");
+        if (fs::is_regular_file(work / "sound.wav"))
+            result.tone = find_tone(read_wav((work / "sound.wav").string()));
         return result;
     }
 
@@ -190,6 +220,93 @@ TEST_F(brantivo_run, a_close_request_during_the_wait_ends_at_once_and_keeps_the_
     EXPECT_EQ(run.status, 0);
     EXPECT_LT(run.seconds, 1.8) << "the close request did not cut the wait short";
     EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+}
+
+// A unix socket that takes connections and never answers: connections
+// complete in its backlog, and nobody reads them.
+class silent_server {
+public:
+    explicit silent_server(const fs::path& path)
+    {
+        socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || listen(socket_, 16) != 0)
+            throw std::runtime_error("cannot listen on " + path.string());
+    }
+    ~silent_server() { close(socket_); }
+    silent_server(const silent_server&) = delete;
+    silent_server& operator=(const silent_server&) = delete;
+
+private:
+    int socket_ = -1;
+};
+
+// Sets environment variables for one case and puts them back after it.
+class scoped_environment {
+public:
+    void set(const char* name, const std::string& value)
+    {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old != nullptr, old ? old : ""});
+        setenv(name, value.c_str(), 1);
+    }
+    ~scoped_environment()
+    {
+        for (auto entry = saved_.rbegin(); entry != saved_.rend(); ++entry) {
+            if (entry->was_set)
+                setenv(entry->name, entry->value.c_str(), 1);
+            else
+                unsetenv(entry->name);
+        }
+    }
+
+private:
+    struct saved {
+        const char* name;
+        bool was_set;
+        std::string value;
+    };
+    std::vector<saved> saved_;
+};
+
+// A sound system that cannot play, or is stuck, costs neither the URL nor the
+// end: the run goes on silent, ends on time with status 0, and says nothing
+// about it on standard error.
+TEST_F(brantivo_run, a_stuck_or_missing_sound_system_holds_up_neither_the_url_nor_the_end)
+{
+    const silent_server stuck_server(work / "pulse-socket");
+    ASSERT_EQ(mkfifo((work / "unread-fifo").c_str(), 0600), 0);
+    std::ofstream(work / "fifo.conf") << "[wave]\nfile = " << (work / "unread-fifo").string() << "\n";
+    std::ofstream(work / "empty.conf") << "";
+
+    const struct {
+        const char* what;
+        const char* drivers;
+        std::string config;
+    } cases[] = {
+        {"a sound server that takes the connection and never answers", "pulse", (work / "empty.conf").string()},
+        {"a wave output that is a FIFO nobody reads", "wave", (work / "fifo.conf").string()},
+        {"no sound device: ALSA finds no card", "alsa", (work / "empty.conf").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scoped_environment environment;
+        environment.set("ALSOFT_DRIVERS", c.drivers);
+        environment.set("ALSOFT_CONF", c.config);
+        environment.set("PULSE_SERVER", "unix:" + (work / "pulse-socket").string());
+        // Nothing from the user's own sound configuration.
+        environment.set("HOME", work.string());
+        environment.set("XDG_CONFIG_HOME", work.string());
+        const finished_run run = run_over(ad_data);
+        EXPECT_EQ(run.status, 0) << "-1: still running after 20 s";
+        EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+        EXPECT_LT(run.seconds, 5.0) << "a two-second run that hangs";
+        EXPECT_EQ(run.errors, "");
+        EXPECT_FALSE(run.tone.heard);
+    }
 }
 
 // The clipboard belongs to the display the window is on, also when the
@@ -296,7 +413,7 @@ TEST_F(brantivo_run, a_lost_display_ends_the_run_with_status_3)
         SCOPED_TRACE(c.what);
         auto own_display = std::make_unique<test_display>();
         put_clipboard(ad_data);
-        const pid_t pid = spawn({BRANTIVO_EXE});
+        const pid_t pid = spawn({BRANTIVO_EXE}, work / "errors.txt");
         {
             x_observer x;
             const x_observer::window_id window = x.wait_for_window(3s, "Brantivo");

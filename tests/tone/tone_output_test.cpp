@@ -326,18 +326,19 @@ TEST(ToneOutput, LongToneWaitsForMostOfItselfAndOfALongQueue)
 }
 
 // No driver that OpenAL Soft knows: the device does not open. Nothing plays,
-// nothing fails, and a long tone still takes its own time but no queue's.
+// nothing fails, and a long tone waits exactly as it does with a device,
+// queue included: the waits never depend on the device.
 TEST(ToneOutput, WithoutADeviceTonesAreSilentAndKeepTheirTiming)
 {
     const player_result out =
-        run_player("null-nonexistent", {step(1000, 1), step(1000, 4), step(1000, 4), step(1000, 4), step(1000, 10)});
+        run_player("null-nonexistent", {step(1000, 4), step(1000, 4), step(1000, 4), step(1000, 10)});
     EXPECT_EQ(out.exit_status, 0);
     EXPECT_FALSE(out.wav_complete);
-    ASSERT_EQ(out.played_ms.size(), 5u);
-    for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(out.played_ms.size(), 4u);
+    for (int i = 0; i < 3; ++i)
         EXPECT_LT(out.played_ms[static_cast<std::size_t>(i)], at_once_ms);
-    EXPECT_GE(out.played_ms[4], 271);
-    EXPECT_LT(out.played_ms[4], 271 + wait_slack_ms);
+    EXPECT_GE(out.played_ms[3], 271 + 367);
+    EXPECT_LT(out.played_ms[3], 271 + 367 + wait_slack_ms);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
-// Plays tones the way the runtime does: the device opens first, a feeding
-// thread stands in for the supervising thread's 16 ms cycle, and the device
-// closes after the playing thread is done.
+// Plays tones the way the runtime does: the device opens first, on the sound
+// thread, and closes after the playing thread is done.
 //
 // Usage: tone_player STEP...
 //   FREQUENCY:TICKS  play_tone; prints "played <elapsed ms>"
@@ -9,7 +8,6 @@
 #include "clock.hpp"
 #include "tone.hpp"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,14 +17,6 @@
 int main(int argc, char** argv)
 {
     open_audio_device();
-
-    std::atomic<bool> stopping{false};
-    std::thread feeder([&stopping] {
-        while (!stopping) {
-            feed_audio_device();
-            std::this_thread::sleep_for(std::chrono::milliseconds(16));
-        }
-    });
 
     for (int i = 1; i < argc; ++i) {
         const std::string step = argv[i];
@@ -50,8 +40,6 @@ int main(int argc, char** argv)
         }
     }
 
-    stopping = true;
-    feeder.join();
     close_audio_device();
     return 0;
 }
