@@ -10,6 +10,7 @@
 // After GoogleTest: Xlib defines None as a macro.
 #include "x_peers.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -41,9 +42,11 @@ using clock_type = std::chrono::steady_clock;
 // Registered before GoogleTest's main runs the tests.
 const bool private_display = (use_test_display_for_all_tests(), true);
 
-// Starts `command` with its standard error going to the file `errors`, and
-// the descriptors in `closed` closed (standard error among them, then).
-pid_t spawn(const std::vector<std::string>& command, const fs::path& errors, const std::vector<int>& closed = {})
+// Starts `command` with its standard error going to the file `errors`, its
+// standard output to the file `output` when one is named, and the descriptors
+// in `closed` closed (standard error among them, then).
+pid_t spawn(const std::vector<std::string>& command, const fs::path& errors, const std::vector<int>& closed = {},
+            const fs::path& output = {})
 {
     std::vector<char*> argv;
     for (const auto& word : command)
@@ -52,6 +55,8 @@ pid_t spawn(const std::vector<std::string>& command, const fs::path& errors, con
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!output.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     for (const int descriptor : closed)
         posix_spawn_file_actions_addclose(&actions, descriptor);
     pid_t pid;
@@ -112,8 +117,10 @@ struct finished_run {
     double seconds = 0;
     clock_type::time_point ended_at;
     std::string clipboard_after;
+    std::string output; // what it wrote on standard output
     std::string errors; // what it wrote on standard error
     heard_tone tone;    // not heard when nothing was captured
+    bool sound_device_opened = false; // OpenAL Soft made its capture file
 };
 
 class brantivo_run : public testing::Test {
@@ -147,7 +154,7 @@ protected:
     {
         finished_run result;
         const auto start = clock_type::now();
-        const pid_t pid = spawn(command, work / "errors.txt", closed);
+        const pid_t pid = spawn(command, work / "errors.txt", closed, work / "output.txt");
         if (during)
             during();
         const ended_process ended = wait_for(pid);
@@ -156,7 +163,9 @@ protected:
         result.ended_at = clock_type::now();
         result.seconds = std::chrono::duration<double>(result.ended_at - start).count();
         result.clipboard_after = clipboard();
+        result.output = read_text(work / "output.txt");
         result.errors = read_text(work / "errors.txt");
+        result.sound_device_opened = fs::is_regular_file(work / "sound.wav");
         // A run closed before it played anything may leave the capture
         // unfinished: nothing was heard then.
         try {
@@ -448,6 +457,76 @@ TEST_F(brantivo_run, a_lost_display_ends_the_run_with_status_3)
         EXPECT_LT(clock_type::now() - start, 3s);
         own_display.reset();
         setenv("DISPLAY", suite_display.c_str(), 1);
+    }
+}
+
+// --help and --version are answered before anything starts: no window (they
+// work without a display), no sound device, no clipboard keeper.
+TEST_F(brantivo_run, help_and_version_print_on_standard_output_and_touch_nothing)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> command;
+        const char* first_line;
+    } cases[] = {
+        {"--version", {"env", "-u", "DISPLAY", BRANTIVO_EXE, "--version"}, "brantivo " BRANTIVO_VERSION},
+        {"--help", {"env", "-u", "DISPLAY", BRANTIVO_EXE, "--help"}, "Usage: brantivo [TOOLKIT OPTION]..."},
+        {"--version with a display", {BRANTIVO_EXE, "--version"}, "brantivo " BRANTIVO_VERSION},
+        {"--help after toolkit options", {BRANTIVO_EXE, "-iconic", "-geometry", "+5+5", "--help"},
+         "Usage: brantivo [TOOLKIT OPTION]..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const finished_run run = run_over(ad_data, nullptr, c.command);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output.substr(0, run.output.find('\n')), c.first_line);
+        EXPECT_TRUE(run.output.ends_with("\n"));
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.clipboard_after, ad_data.substr(0, ad_data.find('\0')));
+        EXPECT_FALSE(run.sound_device_opened);
+        EXPECT_LT(run.seconds, 0.5);
+    }
+}
+
+TEST_F(brantivo_run, the_help_names_the_options_and_exit_statuses)
+{
+    const finished_run run = run_over(ad_data, nullptr, {BRANTIVO_EXE, "--help"});
+    for (const char* option : {"-display", "-geometry", "-iconic", "-direct", "-indirect", "-gldebug", "-sync",
+                               "--help", "--version"})
+        EXPECT_NE(run.output.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    for (const char* status : {"\n  0  ", "\n  1  ", "\n  3  ", "\n  5  "})
+        EXPECT_NE(run.output.find(status), std::string::npos) << status;
+}
+
+// Only the exact words count, and not as the value of a toolkit option.
+TEST_F(brantivo_run, other_arguments_go_to_the_toolkit_as_before)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        int status;
+    } cases[] = {
+        {"-geometry without a value", {"-geometry"}, 1},
+        {"--version as the name of a display", {"-display", "--version"}, 1},
+        {"--help as a geometry", {"-geometry", "--help"}, 0},
+        {"a word like --version", {"--version=2"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> command{BRANTIVO_EXE};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        const finished_run run = run_over(ad_data, nullptr, command);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output, "");
+        if (c.status == 1) {
+            // The toolkit's one line.
+            EXPECT_TRUE(run.errors.starts_with("freeglut")) << run.errors;
+            EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        } else {
+            EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+            EXPECT_TRUE(run.sound_device_opened);
+            EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+        }
     }
 }
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # brantivo.exe from end to end under wine, run as a user runs it: text copied
 # in another program (xclip at the X server), then the program started.
-# Usage: brantivo_exe.sh WINE BRANTIVO_EXE CLIPBOARD_CHECK_EXE
+# Usage: brantivo_exe.sh WINE BRANTIVO_EXE CLIPBOARD_CHECK_EXE VERSION
 set -uo pipefail
 
 wine=$1
 exe=$2
 check=$3
+version=$4
 work=$PWD/brantivo_exe.run
 rm -rf "$work"
 mkdir -p "$work"
@@ -49,6 +50,25 @@ if x11_window Brantivo close && ended_within $run_limit_ms; then
 else
   stop_program
   fail "close request: the window never came or the program did not end"
+fi
+
+# --version and --help answer at once on standard output, which a program
+# of the Windows subsystem has only when it is redirected, as here.
+start "version" "$exe" --version
+if ended_within $run_limit_ms; then
+  expect "--version: exit status" "$status" 0
+  expect "--version: output" "$(program_output)" "brantivo $version"
+else
+  stop_program
+  fail "--version: still running after $run_limit_ms ms"
+fi
+start "help" "$exe" --help
+if ended_within $run_limit_ms; then
+  expect "--help: exit status" "$status" 0
+  expect "--help: first line" "$(program_output | head -1)" "Usage: brantivo [TOOLKIT OPTION]..."
+else
+  stop_program
+  fail "--help: still running after $run_limit_ms ms"
 fi
 
 # The toolkit rejects a malformed option of its own with one line and status 1.
