@@ -26,6 +26,7 @@ run: test-deps build
 
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-package
 	$(MAKE) test-fuzz
 	$(MAKE) test-sanitizers
 
@@ -91,6 +92,33 @@ windows:
 
 test-windows: windows
 	scripts/test-windows.sh $(WIN_BUILD)
+	$(MAKE) test-package-windows
+
+# The releases. The Debian package: the program built in a tree of its own
+# with Debian's hardening flags, stripped and packed by CPack with the
+# dependencies dpkg-shlibdeps finds in it. The Windows zip: the exe that
+# test-windows checks, with the README and the licence. test-package installs
+# the package into a throwaway root and runs lintian; test-package-windows
+# looks into the zip.
+PACKAGE_BUILD ?= build-package
+.PHONY: package test-package package-windows test-package-windows
+package:
+	scripts/install-deps.sh package
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTIVO_WERROR=ON -DBRANTIVO_TESTS=OFF \
+	  -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CFLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+
+test-package: test-deps package
+	tests/package/deb_test.sh $(PACKAGE_BUILD)
+
+package-windows: windows
+	cd $(WIN_BUILD) && cpack -G ZIP
+
+test-package-windows: package-windows
+	tests/package/zip_test.sh $(WIN_BUILD)
 
 # Honours PREFIX and DESTDIR.
 install: build

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Installs what building and testing Brantivo needs on a Debian machine, and
-# only what is missing. Usage: install-deps.sh [build|test|windows]
-# (windows: the mingw-w64 cross build of brantivo.exe and its tests under wine)
+# only what is missing. Usage: install-deps.sh [build|test|package|windows]
+# (package: the Debian package; windows: the mingw-w64 cross build of
+# brantivo.exe, its tests under wine and its zip)
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libx11-dev libwayland-dev freeglut3-dev libglew-dev libopenal-dev)
 test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xclip xsel xdotool x11-utils
-  sway kwin-wayland mutter xwayland wl-clipboard dbus-daemon python3-dbus)
+  sway kwin-wayland mutter xwayland wl-clipboard dbus-daemon python3-dbus
+  lintian man-db file)
+package_packages=(dpkg-dev)
 windows_packages=(cmake make gcc libc6-dev libx11-dev libxtst-dev xz-utils patch mingw-w64
-  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix wine wine64 xvfb xclip)
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix wine wine64 xvfb xclip unzip)
 
 case "${1:-test}" in
   build) wanted=("${build_packages[@]}") ;;
-  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${test_packages[@]}" "${package_packages[@]}") ;;
+  package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
   windows) wanted=("${windows_packages[@]}") ;;
-  *) echo "usage: $0 [build|test|windows]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|test|package|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The Debian package that `make package` made, checked as a user and Debian's
+# tools see it: its metadata and file list, the files themselves, lintian, and
+# an installation into a throwaway root whose brantivo then runs. Run by
+# `make test-package` (and so by `make test`).
+# Usage: deb_test.sh PACKAGE_BUILD_DIR
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(realpath "${1:-$root/build-package}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+passed=0
+failed=0
+pass() { echo "ok     $1"; passed=$((passed + 1)); }
+fail() { echo "FAILED $1"; failed=$((failed + 1)); }
+expect() { # expect NAME GOT EXPECTED
+  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: expected '$3', got '$2'"; fi
+}
+check() { # check NAME COMMAND...: passes when the command succeeds
+  local name=$1
+  shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+
+# The version is set in one place, the project() line of CMakeLists.txt.
+version=$(sed -n 's/^project(brantivo VERSION \([^ )]*\).*/\1/p' "$root/CMakeLists.txt")
+if [ -z "$version" ]; then
+  echo "FAILED no version in the project() line of CMakeLists.txt"
+  exit 1
+fi
+deb=$build/brantivo_${version}_amd64.deb
+if [ ! -f "$deb" ]; then
+  echo "FAILED no package $deb"
+  exit 1
+fi
+echo "package: $deb"
+
+# Metadata.
+field() { dpkg-deb -f "$deb" "$1"; }
+expect "Package" "$(field Package)" brantivo
+expect "Version" "$(field Version)" "$version"
+expect "Architecture" "$(field Architecture)" amd64
+expect "Section" "$(field Section)" utils
+expect "Priority" "$(field Priority)" optional
+check "Maintainer names an address" grep -qE '^[^<]+ <[^@ ]+@[^> ]+>$' <<<"$(field Maintainer)"
+check "Description has a synopsis and a long description" \
+  test "$(field Description | wc -l)" -ge 3
+check "Description names the licence" grep -q 'MIT licence' <<<"$(field Description)"
+# Depends is what dpkg-shlibdeps finds in the packaged program and in
+# loaded_libraries, the build's stand-in for the libraries the program loads
+# itself, computed afresh here: each package with the least version its
+# library's calls need.
+depends=$(field Depends)
+echo "Depends: $depends"
+depends_names=$(tr -d ' ' <<<"$depends" | tr ',' '\n' | sed 's/(.*//')
+for library in libc6 libstdc++6 libx11-6 libwayland-client0 libgl1 libglut3.12 libglew2.2 libopenal1; do
+  check "Depends names $library" grep -qxF -e "$library" <<<"$depends_names"
+done
+check "Depends gives libc6 a minimum version" grep -qE '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends"
+dpkg-deb -x "$deb" "$work/unpacked"
+program=$work/unpacked/usr/bin/brantivo
+computed=$(cd "$build/packaging" && dpkg-shlibdeps -O "$program" "$build/packaging/loaded_libraries" 2>/dev/null |
+  sed -n 's/^shlibs:Depends=//p')
+expect "Depends is dpkg-shlibdeps' answer for the program and what it loads" "$depends" "$computed"
+# Every library the program names, to link or to load, comes with a package
+# in Depends; ALSA aside, which it only quiets where OpenAL Soft brings it.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for soname in $(grep -aoE 'lib[A-Za-z0-9_+-]+\.so\.[0-9.]+' "$program" | sort -u | grep -vx 'libasound\.so\.2'); do
+  owner=$(dpkg-query -S "*/$multiarch/$soname" 2>/dev/null | head -1 | sed 's/[:,].*//')
+  check "$soname comes with a dependency (${owner:-no package})" grep -qxF -e "${owner:-?}" <<<"$depends_names"
+done
+
+# The file list: exactly these files, owned by root, with the usual modes.
+expected_files="-rwxr-xr-x root/root ./usr/bin/brantivo
+-rw-r--r-- root/root ./usr/share/applications/brantivo.desktop
+-rw-r--r-- root/root ./usr/share/doc/brantivo/README.md
+-rw-r--r-- root/root ./usr/share/doc/brantivo/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/brantivo/copyright
+-rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/brantivo.svg
+-rw-r--r-- root/root ./usr/share/man/man1/brantivo.1.gz"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort)
+expect "file list" "$files" "$(sort <<<"$expected_files")"
+check "directories are root's, mode 755" \
+  test -z "$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root")')"
+
+# The files' contents.
+unpacked=$work/unpacked
+check "the program is stripped" \
+  grep -q ', stripped' <<<"$(file -b "$unpacked/usr/bin/brantivo")"
+check "README is the project's" cmp -s "$unpacked/usr/share/doc/brantivo/README.md" "$root/README.md"
+copyright=$unpacked/usr/share/doc/brantivo/copyright
+check "copyright is machine-readable and says MIT" grep -qx 'License: MIT' "$copyright"
+# The licence text, each line indented and empty lines as " .".
+sed -n '/^License: MIT$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' >"$work/licence"
+check "copyright holds LICENSE word for word" cmp -s "$work/licence" "$root/LICENSE"
+check "changelog's newest entry is this version" \
+  test "$(zcat "$unpacked/usr/share/doc/brantivo/changelog.gz" | head -1)" \
+  == "brantivo ($version) unstable; urgency=medium"
+desktop=$unpacked/usr/share/applications/brantivo.desktop
+check "launcher entry starts brantivo" grep -qx 'Exec=brantivo' "$desktop"
+check "launcher entry shows the icon" grep -qx 'Icon=brantivo' "$desktop"
+check "icon is an SVG image" grep -q '<svg ' "$unpacked/usr/share/icons/hicolor/scalable/apps/brantivo.svg"
+
+# The manual page renders without a warning and covers every option.
+page=$unpacked/usr/share/man/man1/brantivo.1.gz
+warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+expect "manual page renders without warnings" "$warnings" ""
+rendered=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+for option in --help --version -display -geometry -iconic -direct -indirect -gldebug -sync; do
+  check "manual page covers $option" grep -qe "^ *$option\b" <<<"$rendered"
+done
+for section in NAME SYNOPSIS DESCRIPTION KEYS TONES OPTIONS 'EXIT STATUS' 'THE CLIPBOARD AFTER EXIT' \
+  ENVIRONMENT FILES; do
+  check "manual page has $section" grep -qx "$section" <<<"$rendered"
+done
+
+# lintian, as Debian 12 has it: no errors. Its other findings are shown.
+echo "lintian $(lintian --version | sed 's/^Lintian v//'):"
+lintian --fail-on error --display-info "$deb" >"$work/lintian" 2>&1
+lintian_status=$?
+grep -v '^running with root privileges' "$work/lintian" | sed 's/^/  /'
+expect "lintian finds no errors: exit status" "$lintian_status" 0
+
+# Installed by dpkg into a throwaway root, against the packages this machine
+# has installed (less any brantivo): its dependencies must be met, and its
+# program runs from there.
+instroot=$work/root
+admin=$instroot/var/lib/dpkg
+mkdir -p "$admin/info" "$admin/updates"
+awk -v RS= -v ORS='\n\n' '!/(^|\n)Package: brantivo\n/' /var/lib/dpkg/status >"$admin/status"
+# The copied database lists no package's files; dpkg's warnings about that
+# are left out of what it prints.
+dpkg_here() {
+  dpkg --instdir="$instroot" --admindir="$admin" --force-not-root --no-triggers "$@" >"$work/dpkg.out" 2>&1
+  local status=$?
+  grep -v "^dpkg: warning: files list file for package '.*' missing" "$work/dpkg.out" | sed 's/^/  /'
+  return $status
+}
+check "dpkg installs the package, its dependencies met" dpkg_here --install "$deb"
+expect "dpkg's status" "$(dpkg-query --admindir="$admin" -W -f='${Status} ${Version}' brantivo)" \
+  "install ok installed $version"
+installed=$instroot/usr/bin/brantivo
+output=$(env -u DISPLAY "$installed" --version 2>"$work/version.err")
+status=$?
+expect "installed brantivo --version: exit status" "$status" 0
+expect "installed brantivo --version: output" "$output" "brantivo $version"
+expect "installed brantivo --version: nothing on standard error" "$(cat "$work/version.err")" ""
+output=$(env -u DISPLAY "$installed" --help)
+expect "installed brantivo --help: exit status" "$?" 0
+expect "installed brantivo --help: first line" "$(head -1 <<<"$output")" "Usage: brantivo [TOOLKIT OPTION]..."
+check "dpkg removes the package" dpkg_here --remove brantivo
+expect "nothing left after removal" "$(find "$instroot" -path "$admin" -prune -o -type f -print)" ""
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
