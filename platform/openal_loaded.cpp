@@ -3,6 +3,8 @@
 // relocation, while nothing needs them before the first tone.
 #include "openal_library.hpp"
 
+#include "loaded_symbol.hpp"
+
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -28,13 +30,6 @@ void silence_alsa()
         set_handler(discard_alsa_message);
 }
 
-template <typename call>
-bool find(void* library, call& into, const char* name)
-{
-    into = reinterpret_cast<call>(dlsym(library, name));
-    return into != nullptr;
-}
-
 } // namespace
 
 void quiet_sound_libraries()
@@ -55,20 +50,20 @@ const openal_calls* load_openal()
     void* library = dlopen(BRANTIVO_OPENAL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
         return nullptr;
-    const bool complete = find(library, calls.alcOpenDevice, "alcOpenDevice")
-        && find(library, calls.alcCloseDevice, "alcCloseDevice")
-        && find(library, calls.alcCreateContext, "alcCreateContext")
-        && find(library, calls.alcMakeContextCurrent, "alcMakeContextCurrent")
-        && find(library, calls.alcDestroyContext, "alcDestroyContext")
-        && find(library, calls.alGetError, "alGetError")
-        && find(library, calls.alGenSources, "alGenSources")
-        && find(library, calls.alDeleteSources, "alDeleteSources")
-        && find(library, calls.alGenBuffers, "alGenBuffers")
-        && find(library, calls.alDeleteBuffers, "alDeleteBuffers")
-        && find(library, calls.alBufferData, "alBufferData")
-        && find(library, calls.alSourceQueueBuffers, "alSourceQueueBuffers")
-        && find(library, calls.alSourceUnqueueBuffers, "alSourceUnqueueBuffers")
-        && find(library, calls.alGetSourcei, "alGetSourcei")
-        && find(library, calls.alSourcePlay, "alSourcePlay");
+    const bool complete = find_symbol(library, calls.alcOpenDevice, "alcOpenDevice")
+        && find_symbol(library, calls.alcCloseDevice, "alcCloseDevice")
+        && find_symbol(library, calls.alcCreateContext, "alcCreateContext")
+        && find_symbol(library, calls.alcMakeContextCurrent, "alcMakeContextCurrent")
+        && find_symbol(library, calls.alcDestroyContext, "alcDestroyContext")
+        && find_symbol(library, calls.alGetError, "alGetError")
+        && find_symbol(library, calls.alGenSources, "alGenSources")
+        && find_symbol(library, calls.alDeleteSources, "alDeleteSources")
+        && find_symbol(library, calls.alGenBuffers, "alGenBuffers")
+        && find_symbol(library, calls.alDeleteBuffers, "alDeleteBuffers")
+        && find_symbol(library, calls.alBufferData, "alBufferData")
+        && find_symbol(library, calls.alSourceQueueBuffers, "alSourceQueueBuffers")
+        && find_symbol(library, calls.alSourceUnqueueBuffers, "alSourceUnqueueBuffers")
+        && find_symbol(library, calls.alGetSourcei, "alGetSourcei")
+        && find_symbol(library, calls.alSourcePlay, "alSourcePlay");
     return complete ? &calls : nullptr;
 }

@@ -4,18 +4,13 @@
 // program's point, would wait for; loaded here, they cost it nothing.
 #include "window_toolkit.hpp"
 
+#include "loaded_symbol.hpp"
+
 #include <dlfcn.h>
 
 namespace {
 
 void* opengl = nullptr;
-
-template <typename call>
-bool find(void* library, call& into, const char* name)
-{
-    into = library ? reinterpret_cast<call>(dlsym(library, name)) : nullptr;
-    return into != nullptr;
-}
 
 } // namespace
 
@@ -27,32 +22,32 @@ const toolkit_calls* load_window_toolkit()
     opengl = dlopen(BRANTIVO_OPENGL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     void* glut = dlopen(BRANTIVO_GLUT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     void* glew = dlopen(BRANTIVO_GLEW_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    const bool complete = find(glut, calls.glutInitErrorFunc, "glutInitErrorFunc")
-        && find(glut, calls.glutInit, "glutInit")
-        && find(glut, calls.glutInitDisplayMode, "glutInitDisplayMode")
-        && find(glut, calls.glutInitWindowSize, "glutInitWindowSize")
-        && find(glut, calls.glutGet, "glutGet")
-        && find(glut, calls.glutSetOption, "glutSetOption")
-        && find(glut, calls.glutCreateWindow, "glutCreateWindow")
-        && find(glut, calls.glutDisplayFunc, "glutDisplayFunc")
-        && find(glut, calls.glutReshapeFunc, "glutReshapeFunc")
-        && find(glut, calls.glutSpecialFunc, "glutSpecialFunc")
-        && find(glut, calls.glutCloseFunc, "glutCloseFunc")
-        && find(glut, calls.glutMainLoopEvent, "glutMainLoopEvent")
-        && find(glut, calls.glutSetWindowTitle, "glutSetWindowTitle")
-        && find(glut, calls.glutReshapeWindow, "glutReshapeWindow")
-        && find(glut, calls.glutPostRedisplay, "glutPostRedisplay")
-        && find(glut, calls.glutSwapBuffers, "glutSwapBuffers")
-        && find(glut, calls.glutGetModifiers, "glutGetModifiers")
-        && find(glew, calls.glewInit, "glewInit")
-        && find(glew, calls.glewGetErrorString, "glewGetErrorString")
-        && find(opengl, calls.glViewport, "glViewport")
-        && find(opengl, calls.glClearColor, "glClearColor")
-        && find(opengl, calls.glClear, "glClear")
-        && find(opengl, calls.glPixelStorei, "glPixelStorei")
-        && find(opengl, calls.glRasterPos2f, "glRasterPos2f")
-        && find(opengl, calls.glPixelZoom, "glPixelZoom")
-        && find(opengl, calls.glDrawPixels, "glDrawPixels");
+    const bool complete = find_symbol(glut, calls.glutInitErrorFunc, "glutInitErrorFunc")
+        && find_symbol(glut, calls.glutInit, "glutInit")
+        && find_symbol(glut, calls.glutInitDisplayMode, "glutInitDisplayMode")
+        && find_symbol(glut, calls.glutInitWindowSize, "glutInitWindowSize")
+        && find_symbol(glut, calls.glutGet, "glutGet")
+        && find_symbol(glut, calls.glutSetOption, "glutSetOption")
+        && find_symbol(glut, calls.glutCreateWindow, "glutCreateWindow")
+        && find_symbol(glut, calls.glutDisplayFunc, "glutDisplayFunc")
+        && find_symbol(glut, calls.glutReshapeFunc, "glutReshapeFunc")
+        && find_symbol(glut, calls.glutSpecialFunc, "glutSpecialFunc")
+        && find_symbol(glut, calls.glutCloseFunc, "glutCloseFunc")
+        && find_symbol(glut, calls.glutMainLoopEvent, "glutMainLoopEvent")
+        && find_symbol(glut, calls.glutSetWindowTitle, "glutSetWindowTitle")
+        && find_symbol(glut, calls.glutReshapeWindow, "glutReshapeWindow")
+        && find_symbol(glut, calls.glutPostRedisplay, "glutPostRedisplay")
+        && find_symbol(glut, calls.glutSwapBuffers, "glutSwapBuffers")
+        && find_symbol(glut, calls.glutGetModifiers, "glutGetModifiers")
+        && find_symbol(glew, calls.glewInit, "glewInit")
+        && find_symbol(glew, calls.glewGetErrorString, "glewGetErrorString")
+        && find_symbol(opengl, calls.glViewport, "glViewport")
+        && find_symbol(opengl, calls.glClearColor, "glClearColor")
+        && find_symbol(opengl, calls.glClear, "glClear")
+        && find_symbol(opengl, calls.glPixelStorei, "glPixelStorei")
+        && find_symbol(opengl, calls.glRasterPos2f, "glRasterPos2f")
+        && find_symbol(opengl, calls.glPixelZoom, "glPixelZoom")
+        && find_symbol(opengl, calls.glDrawPixels, "glDrawPixels");
     return complete ? &calls : nullptr;
 }
 
