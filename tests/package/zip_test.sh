@@ -5,30 +5,9 @@
 # Usage: zip_test.sh WINDOWS_BUILD_DIR
 set -uo pipefail
 
-root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=package_checks.sh
+source "$(dirname "$0")/package_checks.sh"
 build=$(realpath "${1:-$root/build-win}")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-passed=0
-failed=0
-pass() { echo "ok     $1"; passed=$((passed + 1)); }
-fail() { echo "FAILED $1"; failed=$((failed + 1)); }
-expect() { # expect NAME GOT EXPECTED
-  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: expected '$3', got '$2'"; fi
-}
-check() { # check NAME COMMAND...: passes when the command succeeds
-  local name=$1
-  shift
-  if "$@"; then pass "$name"; else fail "$name"; fi
-}
-
-# The version is set in one place, the project() line of CMakeLists.txt.
-version=$(sed -n 's/^project(brantivo VERSION \([^ )]*\).*/\1/p' "$root/CMakeLists.txt")
-if [ -z "$version" ]; then
-  echo "FAILED no version in the project() line of CMakeLists.txt"
-  exit 1
-fi
 zip=$build/brantivo-$version-win64.zip
 if [ ! -f "$zip" ]; then
   echo "FAILED no zip $zip"
