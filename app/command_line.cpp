@@ -1,3 +1,6 @@
+// Brantivo's own command line: --help and --version, answered before the
+// runtime starts; every other argument belongs to the window toolkit.
+
 #include "command_line.hpp"
 
 #include <cstdio>

@@ -1,6 +1,8 @@
+// The program's entry: Brantivo's own options, then the runtime with the run.
+
 #include "command_line.hpp"
-#include "events.hpp"
 #include "run.hpp"
+#include "runtime.hpp"
 
 int main(int argc, char** argv)
 {

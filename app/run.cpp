@@ -1,10 +1,13 @@
+// The run: the program's whole life from its first step to the end, on the
+// run's thread the runtime starts for it.
+
 #include "run.hpp"
 
 #include "clipboard.hpp"
-#include "clock.hpp"
 #include "events.hpp"
 #include "scan.hpp"
 #include "tone.hpp"
+#include "wait.hpp"
 #include "window.hpp"
 
 #include <string>

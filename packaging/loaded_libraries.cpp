@@ -1,10 +1,10 @@
 // A stand-in for the libraries Brantivo loads itself once it runs (freeglut,
-// GLEW, OpenGL and OpenAL Soft; platform/toolkit_loaded.cpp and
-// openal_loaded.cpp), which its file therefore does not name. It links the
+// GLEW, OpenGL and OpenAL Soft; platform/window_toolkit_loaded.cpp and
+// tone_openal_loaded.cpp), which its file therefore does not name. It links the
 // same calls in, as the Windows build does, so that dpkg-shlibdeps finds in it
 // the packages the Debian package depends on for them, with the least
 // versions that have those calls. Built for packaging only; never installed.
-#include "openal_library.hpp"
+#include "tone_openal.hpp"
 #include "window_toolkit.hpp"
 
 int main()

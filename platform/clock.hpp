@@ -2,10 +2,5 @@
 
 #include <cstdint>
 
-// Milliseconds since the process started.
+// The runtime's clock: milliseconds since the process started.
 std::int64_t runtime_milliseconds();
-
-// Waits 0 to 2147483.647 seconds (anything else raises error 5), letting the
-// runtime process its events every 9 ms, so that a stop or a pause from the
-// user reaches the waiting thread.
-void wait_seconds(double seconds);

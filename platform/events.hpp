@@ -1,16 +1,11 @@
 #pragma once
 
-// The runtime's events and the orderly end of the process.
+// The runtime's events as the program meets them: the check between the run's
+// steps, the orderly end, and the runtime's errors.
 
 // The runtime's error for an argument out of range; the message is
 // "Illegal function call".
 inline constexpr int illegal_function_call = 5;
-
-// Starts the runtime (audio device, default screen, the run's thread, the
-// supervising thread, then the window on the calling thread) and runs `run` on
-// the run's thread. Never returns: the process ends in the orderly end, or with
-// status 1 when the window cannot be set up.
-[[noreturn]] void run_program(int argc, char** argv, void (*run)());
 
 // The check the run makes between its steps: when an event is pending (a stop
 // request, a pause, an error), the runtime handles it before the run goes on.

@@ -10,9 +10,8 @@
 // system leaves the run silent, with its timing.
 #include "tone.hpp"
 
-#include "clock.hpp"
-#include "openal_library.hpp"
-#include "runtime_internal.hpp"
+#include "runtime_state.hpp"
+#include "tone_openal.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -266,7 +265,7 @@ void mark_device_gone()
 // the run lets it, then feeds it until the end asks it to close.
 void play_through_device()
 {
-    wait_until_stacks_may_start();
+    wait_until_window_and_sound_may_start();
     const openal_calls* al = load_openal();
     if (al == nullptr) {
         mark_device_gone();
@@ -324,7 +323,7 @@ void close_audio_device()
 
 void play_tone(int frequency_hz, int duration_ticks)
 {
-    let_stacks_start();
+    let_window_and_sound_start();
     const std::vector<std::int16_t> tone = tone_samples(frequency_hz, duration_ticks);
     if (tone.empty())
         return;
@@ -346,5 +345,5 @@ void play_tone(int frequency_hz, int duration_ticks)
         return;
     if (queued_ms >= least_counted_queue_ms)
         wait_ms += std::max<std::int64_t>(0, queued_ms * 95 / 100 - 250);
-    wait_seconds(static_cast<double>(wait_ms) / 1000.0);
+    wait_processing_events(wait_ms);
 }

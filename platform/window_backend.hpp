@@ -3,9 +3,9 @@
 #include <string_view>
 
 // The window system's part of the runtime's window, one implementation per
-// system (window_x11.cpp, window_win32.cpp). window.cpp keeps everything that
-// goes through the toolkit and OpenGL; these calls cover what the toolkit
-// cannot do. All of them run on the main thread.
+// system (window_x11.cpp, window_win32.cpp). window_loop.cpp keeps everything
+// that goes through the toolkit and OpenGL; these calls cover what the
+// toolkit cannot do. All of them run on the main thread.
 
 // Called once, right after the toolkit created the window, with its OpenGL
 // context current. From then on the backend takes the window's close requests

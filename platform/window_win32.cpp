@@ -1,11 +1,14 @@
+// The window's Win32 side: what the toolkit cannot do on Windows. Close
+// requests and the keys that end or pause the program are taken in the
+// window's procedure before the toolkit's own; the client area is held at the
+// surface's size; the alert is a message box.
+
 #include "window_backend.hpp"
 
-#include "runtime_internal.hpp"
+#include "runtime_state.hpp"
 
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -109,17 +112,4 @@ void show_alert(std::string_view title, std::string_view text)
     std::thread([caption = std::string(title), message = std::string(text)] {
         MessageBoxA(nullptr, message.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
     }).detach();
-}
-
-void exit_process(int status)
-{
-    std::fflush(nullptr);
-    // Not ExitProcess, which _Exit calls here: it stops the other threads
-    // wherever they are and then calls into every loaded DLL to detach it,
-    // and a detach (the OpenGL driver's, say) can wait forever for a lock
-    // that a stopped thread held; the main thread may be inside the toolkit.
-    // Under wine it even had the process killed now and then instead of
-    // ending with its status.
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
-    std::_Exit(status);
 }

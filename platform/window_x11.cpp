@@ -1,12 +1,15 @@
-#include "window_backend.hpp"
+// The window's X11 side: what the toolkit cannot do on X. Close requests and
+// the keys that end or pause the program are taken off the connection before
+// the toolkit sees them; the client area is held at the surface's size; the
+// alert is a plain X window.
 
-#include "runtime_internal.hpp"
+#include "window_backend.hpp"
 #include "window_toolkit.hpp"
+
+#include "runtime_state.hpp"
 
 // The standard headers first: Xlibint.h defines min and max as macros.
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <poll.h>
 #include <string>
 
@@ -199,10 +202,4 @@ void show_alert(std::string_view title, std::string_view text)
     XSetWMProtocols(display, alert_window, &wm_delete_window, 1);
     XMapRaised(display, alert_window);
     XFlush(display);
-}
-
-void exit_process(int status)
-{
-    std::fflush(nullptr);
-    std::_Exit(status);
 }

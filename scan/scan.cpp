@@ -1,3 +1,7 @@
+// The advertisement id scan: the bytes after the first occurrence of the key
+// in the clipboard's text, found with a word-at-a-time search that gives the
+// same answer as walking the text line by line.
+
 #include "scan.hpp"
 
 #include "clipboard.hpp"

@@ -16,6 +16,8 @@
 // Every printed line is flushed at once.
 #include "clock.hpp"
 #include "events.hpp"
+#include "runtime.hpp"
+#include "wait.hpp"
 #include "window.hpp"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The runtime's calls in a process where run_program never ran: surfaces, the
 // slices of a wait, and errors, which then simply end the process.
-#include "clock.hpp"
 #include "events.hpp"
-#include "runtime_internal.hpp"
+#include "runtime_state.hpp"
+#include "wait.hpp"
 #include "window.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// The data-control protocols on a connection of their own; see
-// wayland_data_control.hpp.
+// The data-control protocols on a connection of their own (see
+// wayland_data_control.hpp).
 
 #include "wayland_data_control.hpp"
 
@@ -65,12 +65,14 @@ void on_global_remove(void*, wl_registry*, std::uint32_t)
 
 const wl_registry_listener registry_listener{on_global, on_global_remove};
 
-void on_sync_done(void* data, wl_callback*, std::uint32_t)
+void on_offer_type(void* data, wl_proxy*, const char* mime_type)
 {
-    *static_cast<bool*>(data) = true;
+    auto& announced = *static_cast<data_offer*>(data);
+    if (announced.types.size() < most_offer_types)
+        announced.types.emplace_back(mime_type);
 }
 
-const wl_callback_listener sync_listener{on_sync_done};
+const data_offer_listener offer_listener{on_offer_type};
 
 } // namespace
 
@@ -105,16 +107,29 @@ bool dispatch_until(wl_display* display, steady::time_point deadline, const std:
     }
 }
 
+roundtrip::roundtrip(wl_display* display)
+    : callback_(wl_display_sync(display))
+{
+    static const wl_callback_listener listener{on_done};
+    if (callback_)
+        wl_callback_add_listener(callback_, &listener, this);
+}
+
+roundtrip::~roundtrip()
+{
+    if (callback_)
+        wl_callback_destroy(callback_);
+}
+
+void roundtrip::on_done(void* data, wl_callback*, std::uint32_t)
+{
+    static_cast<roundtrip*>(data)->done_ = true;
+}
+
 bool roundtrip_before(wl_display* display, steady::time_point deadline)
 {
-    bool done = false;
-    wl_callback* callback = wl_display_sync(display);
-    if (!callback)
-        return false;
-    wl_callback_add_listener(callback, &sync_listener, &done);
-    const bool answered = dispatch_until(display, deadline, [&done] { return done; });
-    wl_callback_destroy(callback);
-    return answered;
+    const roundtrip trip(display);
+    return trip.sent() && dispatch_until(display, deadline, [&trip] { return trip.done(); });
 }
 
 bool connect_data_control(data_control_connection& connection, steady::time_point deadline)
@@ -212,6 +227,13 @@ void destroy_offer(wl_proxy* offer)
 {
     wl_proxy_marshal_flags(offer, EXT_DATA_CONTROL_OFFER_V1_DESTROY, nullptr, wl_proxy_get_version(offer),
                            WL_MARSHAL_FLAG_DESTROY);
+}
+
+std::unique_ptr<data_offer> take_offer(wl_proxy* proxy)
+{
+    auto offer = std::make_unique<data_offer>(data_offer{proxy, {}});
+    listen_to_offer(proxy, &offer_listener, offer.get());
+    return offer;
 }
 
 void listen_to_device(wl_proxy* device, const data_device_listener* listener, void* data)

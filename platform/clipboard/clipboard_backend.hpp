@@ -3,13 +3,8 @@
 // The clipboard on Linux and other Unix desktops, behind the calls of
 // clipboard.hpp. clipboard_unix.cpp forks the keeper, the process that keeps
 // a written text pasteable after Brantivo has exited, and hands it each text
-// over a channel; each window system's backend reads the clipboard and runs
-// the keeper's side.
-//
-// The channel is a socket pair. A message is a tag, the text's length and the
-// text; the keeper answers each with one byte once it owns the clipboard with
-// that text (1) or has failed to take it (0). The end of the channel, or a
-// message that is not one, means that Brantivo has ended.
+// over the keeper's channel (keeper_channel.hpp); each window system's
+// backend reads the clipboard and runs the keeper's side.
 
 #include <string>
 
@@ -27,8 +22,3 @@ std::string read_x11_clipboard();
 bool wayland_data_control_available();
 std::string read_wayland_clipboard();
 [[noreturn]] void keep_wayland_clipboard(int channel);
-
-// The keeper's side of the channel. receive_text is false at the end of the
-// channel; confirm_text answers the message just received.
-bool receive_text(int channel, std::string& text);
-void confirm_text(int channel, bool owned);

@@ -1,3 +1,5 @@
+// What reading the X clipboard and keeping it share (see x11_selection.hpp).
+
 #include "x11_selection.hpp"
 
 #include <algorithm>

@@ -13,7 +13,9 @@
 //   with the status for a lost display;
 // - any other error is reported on standard error in one line and ignored.
 
-// Installs the handlers; call once before any connection opens.
+// Installs the handlers. The runtime does so at its start, before any
+// connection opens; a program on the clipboard alone gets them with its first
+// read. Installing them again changes nothing.
 void install_x_error_handlers();
 
 // The connection that clipboard reads use, or nullptr. Errors and its loss are

@@ -5,6 +5,7 @@
 // (the texts are in the system's text encoding already), large ones by INCR.
 
 #include "clipboard_backend.hpp"
+#include "keeper_channel.hpp"
 #include "x11_selection.hpp"
 
 #include <X11/Xatom.h>

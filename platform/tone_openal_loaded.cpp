@@ -1,7 +1,7 @@
 // OpenAL Soft loaded on demand: libopenal.so.1 and the libraries it needs
 // (ALSA, sndio) cost the program's start a few milliseconds of mapping and
 // relocation, while nothing needs them before the first tone.
-#include "openal_library.hpp"
+#include "tone_openal.hpp"
 
 #include "loaded_symbol.hpp"
 

@@ -3,19 +3,11 @@
 
 #include "clipboard.hpp"
 #include "clipboard_backend.hpp"
-#include "clipboard_read_limits.hpp"
-#include "deadline.hpp"
-#include "x11_errors.hpp"
+#include "keeper_channel.hpp"
 #include "x11_selection.hpp"
 
-#include <X11/Xlib.h>
-
-#include <cerrno>
 #include <csignal>
-#include <cstdint>
-#include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,32 +15,6 @@ namespace {
 
 // How long a write waits for the keeper to confirm that it owns the clipboard.
 constexpr auto write_deadline = std::chrono::seconds(1);
-
-// A message to the keeper: a tag that nothing but Brantivo writes, the text's
-// length and the text. The keeper takes the clipboard for nothing else, so a
-// stray write on the channel can never replace the user's text.
-constexpr char message_tag[4] = {'B', 'R', 'N', 'T'};
-constexpr std::size_t largest_message = read_limits::largest_text;
-
-struct message_header {
-    char tag[4];
-    std::uint32_t size;
-};
-
-bool receive_exactly(int channel, void* into, std::size_t size)
-{
-    auto* at = static_cast<char*>(into);
-    while (size > 0) {
-        const ssize_t got = read(channel, at, size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        at += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
 
 // Leaves the parent's session and descriptors behind: a terminal's hangup
 // must not end us, and whoever reads Brantivo's output (a `$(brantivo)`, a
@@ -120,45 +86,6 @@ void start_keeper()
     keeper_channel = ends[0];
 }
 
-bool send_before(int channel, const char* data, std::size_t size, steady::time_point deadline)
-{
-    while (size > 0) {
-        const ssize_t sent = send(channel, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent > 0) {
-            data += sent;
-            size -= static_cast<std::size_t>(sent);
-            continue;
-        }
-        if (sent < 0 && errno != EAGAIN && errno != EINTR)
-            return false;
-        const int left = milliseconds_until(deadline);
-        pollfd ready{channel, POLLOUT, 0};
-        if (left == 0 || poll(&ready, 1, left) == 0)
-            return false;
-    }
-    return true;
-}
-
-// The keeper's answer, owned or not, says that it is done with the message:
-// on success a reader asking now finds the new text, on failure the old one.
-enum class keeper_answer { owned, not_owned, none };
-
-keeper_answer answer_before(int channel, steady::time_point deadline)
-{
-    for (;;) {
-        const int left = milliseconds_until(deadline);
-        pollfd ready{channel, POLLIN, 0};
-        if (left == 0 || poll(&ready, 1, left) == 0)
-            return keeper_answer::none;
-        char answer;
-        const ssize_t got = recv(channel, &answer, 1, MSG_DONTWAIT);
-        if (got == 1)
-            return answer == 1 ? keeper_answer::owned : keeper_answer::not_owned;
-        if (got == 0 || (errno != EAGAIN && errno != EINTR))
-            return keeper_answer::none;
-    }
-}
-
 } // namespace
 
 void start_clipboard_service(const char* display)
@@ -166,10 +93,6 @@ void start_clipboard_service(const char* display)
     set_clipboard_display_name(display);
     named_display = display;
     choose_backend();
-    // The run's thread and the window's thread each use a connection of their
-    // own; Xlib needs its locks set up before the first one opens.
-    XInitThreads();
-    install_x_error_handlers();
     if (!keeper_started)
         start_keeper();
 }
@@ -192,13 +115,7 @@ bool write_clipboard_text(std::string_view text)
         start_keeper();
     if (keeper_channel < 0)
         return false;
-    const auto deadline = steady::now() + write_deadline;
-    message_header header;
-    std::memcpy(header.tag, message_tag, sizeof header.tag);
-    header.size = static_cast<std::uint32_t>(text.size());
-    const bool sent = send_before(keeper_channel, reinterpret_cast<const char*>(&header), sizeof header, deadline) &&
-                      send_before(keeper_channel, text.data(), text.size(), deadline);
-    const keeper_answer answer = sent ? answer_before(keeper_channel, deadline) : keeper_answer::none;
+    const keeper_answer answer = hand_text_to_keeper(keeper_channel, text, steady::now() + write_deadline);
     if (answer != keeper_answer::none)
         return answer == keeper_answer::owned;
     // A keeper that is gone or too slow may be left with half a message, or
@@ -206,21 +123,4 @@ bool write_clipboard_text(std::string_view text)
     close(keeper_channel);
     keeper_channel = -1;
     return false;
-}
-
-bool receive_text(int channel, std::string& text)
-{
-    message_header header;
-    if (!receive_exactly(channel, &header, sizeof header))
-        return false;
-    if (std::memcmp(header.tag, message_tag, sizeof header.tag) != 0 || header.size > largest_message)
-        return false;
-    text.resize(header.size);
-    return receive_exactly(channel, text.data(), header.size);
-}
-
-void confirm_text(int channel, bool owned)
-{
-    const char answer = owned ? 1 : 0;
-    send(channel, &answer, 1, MSG_NOSIGNAL);
 }

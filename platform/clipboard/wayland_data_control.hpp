@@ -16,7 +16,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
+struct wl_callback;
 struct wl_display;
 struct wl_interface;
 struct wl_proxy;
@@ -53,6 +57,28 @@ void disconnect_data_control(data_control_connection& connection);
 // deadline or when the connection fails. Never blocks past the deadline.
 bool dispatch_until(wl_display* display, steady::time_point deadline, const std::function<bool()>& done);
 
+// A round trip to the compositor, sent when made: done() once the compositor
+// has handled every request sent before it and we have its answers. Its
+// events come with the connection's dispatching, under whatever limits the
+// caller keeps.
+class roundtrip {
+public:
+    explicit roundtrip(wl_display* display);
+    ~roundtrip();
+    roundtrip(const roundtrip&) = delete;
+    roundtrip& operator=(const roundtrip&) = delete;
+
+    // False when the request could not be made.
+    bool sent() const { return callback_ != nullptr; }
+    bool done() const { return done_; }
+
+private:
+    static void on_done(void* data, wl_callback* callback, std::uint32_t);
+
+    wl_callback* callback_;
+    bool done_ = false;
+};
+
 // Waits until the compositor has handled every request sent so far and we
 // have its answers; false on the deadline or a failed connection.
 bool roundtrip_before(wl_display* display, steady::time_point deadline);
@@ -66,6 +92,20 @@ void offer_type(wl_proxy* source, const char* mime_type);
 void destroy_source(wl_proxy* source);
 void receive_offer(wl_proxy* offer, const char* mime_type, int fd);
 void destroy_offer(wl_proxy* offer);
+
+// An offer the compositor announced (a device's data_offer event), with the
+// types it names one by one after that; more than most_offer_types of them
+// are not kept, as no text needs them.
+inline constexpr std::size_t most_offer_types = 256;
+struct data_offer {
+    wl_proxy* proxy;
+    std::vector<std::string> types;
+};
+
+// Takes an announced offer and records the types it names from now on into
+// the result, which must therefore stay where it is until the offer is
+// destroyed.
+std::unique_ptr<data_offer> take_offer(wl_proxy* proxy);
 
 // The protocol's events. The listeners' layouts are those the scanner
 // generates for either protocol.

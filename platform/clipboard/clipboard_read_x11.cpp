@@ -34,7 +34,8 @@ bool connect_reader()
 {
     if (the_reader.display)
         return true;
-    // Also for programs that read without starting the clipboard service.
+    // For programs on the clipboard alone; the runtime installed them at its
+    // start already.
     install_x_error_handlers();
     Display* display = open_clipboard_display();
     if (!display)

@@ -31,37 +31,19 @@ namespace {
 
 // How long choosing the backend may wait for the compositor's globals.
 constexpr auto connect_deadline = std::chrono::seconds(1);
-// An offer names its types one by one; more than this many are not text.
-constexpr std::size_t most_types = 256;
 
 data_control_connection the_connection;
 
-struct offer {
-    wl_proxy* proxy;
-    std::vector<std::string> types;
-};
-
 struct selection_watch {
-    std::vector<std::unique_ptr<offer>> offers;
+    std::vector<std::unique_ptr<data_offer>> offers;
     wl_proxy* selection = nullptr;
     bool announced = false; // the selection event came (its offer may be none)
     bool finished = false;
 };
 
-void on_offer_type(void* data, wl_proxy*, const char* mime_type)
-{
-    auto& announced = *static_cast<offer*>(data);
-    if (announced.types.size() < most_types)
-        announced.types.emplace_back(mime_type);
-}
-
-const data_offer_listener offer_listener{on_offer_type};
-
 void on_data_offer(void* data, wl_proxy*, wl_proxy* proxy)
 {
-    auto& watch = *static_cast<selection_watch*>(data);
-    watch.offers.push_back(std::make_unique<offer>(offer{proxy, {}}));
-    listen_to_offer(proxy, &offer_listener, watch.offers.back().get());
+    static_cast<selection_watch*>(data)->offers.push_back(take_offer(proxy));
 }
 
 void on_selection(void* data, wl_proxy*, wl_proxy* proxy)
@@ -83,7 +65,7 @@ void on_primary_selection(void*, wl_proxy*, wl_proxy*)
 const data_device_listener device_listener{on_data_offer, on_selection, on_finished, on_primary_selection};
 
 // The first text type in order of preference that the offer has.
-const char* text_type_of(const offer& selected)
+const char* text_type_of(const data_offer& selected)
 {
     for (const char* wanted : wayland_text_types) {
         if (std::any_of(selected.types.begin(), selected.types.end(),
@@ -142,25 +124,9 @@ bool dispatch_within(read_limits& limits, const std::function<bool()>& done)
     }
 }
 
-// Waits until the compositor has handled every request sent so far.
-bool roundtrip_within(read_limits& limits)
-{
-    bool done = false;
-    wl_callback* callback = wl_display_sync(the_connection.display);
-    if (!callback)
-        return false;
-    static const wl_callback_listener listener{[](void* data, wl_callback*, std::uint32_t) {
-        *static_cast<bool*>(data) = true;
-    }};
-    wl_callback_add_listener(callback, &listener, &done);
-    const bool answered = dispatch_within(limits, [&done] { return done; });
-    wl_callback_destroy(callback);
-    return answered;
-}
-
 // Asks the selection's owner for the text in `type` and reads it. `answered`
 // tells whether the compositor took the request in time.
-bool receive_text_as(const offer& selected, const char* type, std::string& text, bool& answered)
+bool receive_text_as(const data_offer& selected, const char* type, std::string& text, bool& answered)
 {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
@@ -171,7 +137,8 @@ bool receive_text_as(const offer& selected, const char* type, std::string& text,
     // The request carries a copy of the write end; ours must go, or the
     // owner's end of the text never shows.
     read_limits limits;
-    answered = roundtrip_within(limits);
+    const roundtrip trip(the_connection.display);
+    answered = trip.sent() && dispatch_within(limits, [&trip] { return trip.done(); });
     close(ends[1]);
     const bool received = answered && read_answer(ends[0], text);
     close(ends[0]);

@@ -1,6 +1,8 @@
+// The limits every clipboard read keeps (see clipboard_read_limits.hpp).
+
 #include "clipboard_read_limits.hpp"
 
-#include "runtime_internal.hpp"
+#include "runtime_state.hpp"
 
 #include <algorithm>
 

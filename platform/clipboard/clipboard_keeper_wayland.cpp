@@ -10,6 +10,7 @@
 // once it has taken nothing for a while.
 
 #include "clipboard_backend.hpp"
+#include "keeper_channel.hpp"
 #include "wayland_data_control.hpp"
 
 #include <wayland-client.h>
@@ -53,17 +54,12 @@ struct source {
     bool cancelled = false;
 };
 
-struct offer {
-    wl_proxy* proxy;
-    std::vector<std::string> types;
-};
-
 struct keeper {
     int channel = -1; // -1 once Brantivo has ended
     data_control_connection connection;
     wl_proxy* device = nullptr;
-    std::vector<std::unique_ptr<offer>> offers; // announced and not yet replaced
-    offer* selection = nullptr;                 // the latest selection, when it is an offer
+    std::vector<std::unique_ptr<data_offer>> offers; // announced and not yet replaced
+    data_offer* selection = nullptr;                 // the latest selection, when it is an offer
     std::vector<std::unique_ptr<source>> sources;
     std::vector<transfer> transfers;
     unsigned long takes = 0;
@@ -95,27 +91,15 @@ void on_cancelled(void* data, wl_proxy*)
 
 const data_source_listener source_listener{on_send, on_cancelled};
 
-void on_offer_type(void* data, wl_proxy*, const char* type)
-{
-    // An offer names its types one by one; ours has six.
-    auto& announced = *static_cast<offer*>(data);
-    if (announced.types.size() < 256)
-        announced.types.emplace_back(type);
-}
-
-const data_offer_listener offer_listener{on_offer_type};
-
 void on_data_offer(void* data, wl_proxy*, wl_proxy* proxy)
 {
-    auto& k = *static_cast<keeper*>(data);
-    k.offers.push_back(std::make_unique<offer>(offer{proxy, {}}));
-    listen_to_offer(proxy, &offer_listener, k.offers.back().get());
+    static_cast<keeper*>(data)->offers.push_back(take_offer(proxy));
 }
 
 // Drops the offers the compositor has announced, but `kept`.
 void drop_offers_but(keeper& k, wl_proxy* kept)
 {
-    std::erase_if(k.offers, [kept](const std::unique_ptr<offer>& o) {
+    std::erase_if(k.offers, [kept](const std::unique_ptr<data_offer>& o) {
         if (o->proxy == kept)
             return false;
         destroy_offer(o->proxy);
@@ -136,7 +120,7 @@ void on_primary_selection(void* data, wl_proxy*, wl_proxy* proxy)
     auto& k = *static_cast<keeper*>(data);
     if (!proxy)
         return;
-    std::erase_if(k.offers, [proxy](const std::unique_ptr<offer>& o) {
+    std::erase_if(k.offers, [proxy](const std::unique_ptr<data_offer>& o) {
         if (o->proxy != proxy)
             return false;
         destroy_offer(o->proxy);

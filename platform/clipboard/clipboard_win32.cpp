@@ -1,3 +1,6 @@
+// The clipboard on Windows: the system's own, in its ANSI text format
+// (CF_TEXT). Windows keeps the text itself after Brantivo has exited.
+
 #include "clipboard.hpp"
 
 #include <windows.h>

@@ -1,6 +1,6 @@
 // OpenAL Soft linked into the program, as the Windows build has it: the
 // program is one file that needs nothing but Windows.
-#include "openal_library.hpp"
+#include "tone_openal.hpp"
 
 void quiet_sound_libraries()
 {

@@ -1,0 +1,100 @@
+// Both ends of the channel between Brantivo and its clipboard keeper (see
+// keeper_channel.hpp): Brantivo never blocks past its deadline on it, and the
+// keeper takes only messages that are whole and tagged.
+
+#include "keeper_channel.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char message_tag[4] = {'B', 'R', 'N', 'T'};
+
+struct message_header {
+    char tag[4];
+    std::uint32_t size;
+};
+
+bool receive_exactly(int channel, void* into, std::size_t size)
+{
+    auto* at = static_cast<char*>(into);
+    while (size > 0) {
+        const ssize_t got = read(channel, at, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool send_before(int channel, const char* data, std::size_t size, steady::time_point deadline)
+{
+    while (size > 0) {
+        const ssize_t sent = send(channel, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            data += sent;
+            size -= static_cast<std::size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        const int left = milliseconds_until(deadline);
+        pollfd ready{channel, POLLOUT, 0};
+        if (left == 0 || poll(&ready, 1, left) == 0)
+            return false;
+    }
+    return true;
+}
+
+keeper_answer answer_before(int channel, steady::time_point deadline)
+{
+    for (;;) {
+        const int left = milliseconds_until(deadline);
+        pollfd ready{channel, POLLIN, 0};
+        if (left == 0 || poll(&ready, 1, left) == 0)
+            return keeper_answer::none;
+        char answer;
+        const ssize_t got = recv(channel, &answer, 1, MSG_DONTWAIT);
+        if (got == 1)
+            return answer == 1 ? keeper_answer::owned : keeper_answer::not_owned;
+        if (got == 0 || (errno != EAGAIN && errno != EINTR))
+            return keeper_answer::none;
+    }
+}
+
+} // namespace
+
+keeper_answer hand_text_to_keeper(int channel, std::string_view text, steady::time_point deadline)
+{
+    message_header header;
+    std::memcpy(header.tag, message_tag, sizeof header.tag);
+    header.size = static_cast<std::uint32_t>(text.size());
+    const bool sent = send_before(channel, reinterpret_cast<const char*>(&header), sizeof header, deadline) &&
+                      send_before(channel, text.data(), text.size(), deadline);
+    return sent ? answer_before(channel, deadline) : keeper_answer::none;
+}
+
+bool receive_text(int channel, std::string& text)
+{
+    message_header header;
+    if (!receive_exactly(channel, &header, sizeof header))
+        return false;
+    if (std::memcmp(header.tag, message_tag, sizeof header.tag) != 0 || header.size > largest_message)
+        return false;
+    text.resize(header.size);
+    return receive_exactly(channel, text.data(), header.size);
+}
+
+void confirm_text(int channel, bool owned)
+{
+    const char answer = owned ? 1 : 0;
+    send(channel, &answer, 1, MSG_NOSIGNAL);
+}

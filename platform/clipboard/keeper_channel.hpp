@@ -1,0 +1,32 @@
+#pragma once
+
+// The channel between Brantivo and its clipboard keeper, a socket pair. A
+// message is a tag that nothing but Brantivo writes, the text's length and
+// the text; the keeper answers each with one byte once it owns the clipboard
+// with that text (1) or has failed to take it (0). The keeper takes the
+// clipboard for nothing else, so a stray write on the channel can never
+// replace the user's text; the end of the channel, or a message that is not
+// one, means that Brantivo has ended.
+
+#include "clipboard_read_limits.hpp"
+#include "deadline.hpp"
+
+#include <string>
+#include <string_view>
+
+// The longest text a message may carry: the longest a read takes.
+inline constexpr std::size_t largest_message = read_limits::largest_text;
+
+// The keeper's answer, owned or not, says that it is done with the message:
+// on success a reader asking now finds the new text, on failure the old one.
+// None: the keeper is gone, or did not answer by the deadline.
+enum class keeper_answer { owned, not_owned, none };
+
+// Brantivo's side: sends `text` (at most largest_message bytes) and waits for
+// the answer until `deadline`.
+keeper_answer hand_text_to_keeper(int channel, std::string_view text, steady::time_point deadline);
+
+// The keeper's side. receive_text is false at the end of the channel or on a
+// message that is not one; confirm_text answers the message just received.
+bool receive_text(int channel, std::string& text);
+void confirm_text(int channel, bool owned);

@@ -1,0 +1,26 @@
+// The runtime's errors and the lost display: each is reported, then ends the
+// program in order with its own status.
+
+#include "runtime_state.hpp"
+
+#include <cstdio>
+
+void raise_error(int code)
+{
+    if (code == illegal_function_call)
+        std::fprintf(stderr, "brantivo: Illegal function call (error %d)\n", code);
+    else
+        std::fprintf(stderr, "brantivo: error %d\n", code);
+    // The end waits for the window's start-up, which need not wait any longer
+    // for the run.
+    let_window_and_sound_start();
+    end_with_status(code);
+}
+
+void end_for_lost_display()
+{
+    // The window's start-up may have been under way on that display; it can
+    // no longer finish, and the end must not wait for it.
+    note_window_start_up_over();
+    end_with_status(lost_display_status);
+}

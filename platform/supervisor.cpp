@@ -1,0 +1,96 @@
+// The runtime's supervisor, the top of its layers: it starts the services in
+// order (clipboard, sound, screen, the run's and the supervising threads, then
+// the window on the main thread), keeps the supervising thread's cycle, and
+// carries out the orderly end.
+
+#include "runtime.hpp"
+
+#include "clipboard.hpp"
+#include "runtime_state.hpp"
+#include "supervisor_system.hpp"
+#include "tone.hpp"
+#include "window_service.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto supervising_cycle = 16ms;
+
+[[noreturn]] void carry_out_end()
+{
+    raise_stop_flag();
+    stop_rendering();
+    // The run's thread parks at its next step; one inside a long call (a
+    // clipboard read waits up to its deadline) is waited for.
+    wait_until_run_parked();
+    // A run that ends before the window is up must not hide a start-up
+    // failure (bad toolkit options, no display) behind status 0.
+    wait_for_window_start_up();
+    // Closing the device lets the audio library finish what it writes; a
+    // stuck one is waited for only briefly.
+    close_audio_device();
+    exit_process(ending_status());
+}
+
+// The supervising thread: a frame of the visible screen every second cycle,
+// and one at once when a new screen is chosen, until the end is requested.
+[[noreturn]] void supervise()
+{
+    auto next_cycle = std::chrono::steady_clock::now();
+    for (unsigned cycle = 1;; ++cycle) {
+        // A late cycle does not make the following ones come in a burst.
+        next_cycle = std::max(next_cycle + supervising_cycle, std::chrono::steady_clock::now());
+        supervisor_wake wake;
+        // A new visible screen is rendered, and so acknowledged, at once:
+        // use_surface holds up the run no longer than that.
+        while ((wake = wait_for_supervisor_work(next_cycle)) == supervisor_wake::frame)
+            render_frame();
+        if (wake == supervisor_wake::end)
+            carry_out_end();
+        if (cycle % 2 == 0)
+            render_frame();
+    }
+}
+
+// The value of the toolkit's -display option, or nullptr; like the toolkit,
+// the last one given counts.
+const char* display_option(int argc, char** argv)
+{
+    const char* display = nullptr;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-display") == 0)
+            display = argv[++i];
+    }
+    return display;
+}
+
+} // namespace
+
+void run_program(int argc, char** argv, void (*run)())
+{
+    prepare_display_connections();
+    // The clipboard service forks, which is only safe while this is the
+    // process's one thread. It uses the display the window will be on.
+    start_clipboard_service(display_option(argc, argv));
+    // The sound thread and the window load their libraries and open the
+    // device and the display only once the run lets them
+    // (wait_until_window_and_sound_may_start), so that the run's first steps
+    // have the processor to themselves.
+    open_audio_device();
+    create_default_screen();
+    note_runtime_started();
+    start_rendering();
+    std::thread([run] {
+        note_run_thread();
+        run();
+        end_program();
+    }).detach();
+    std::thread(supervise).detach();
+    run_window(argc, argv);
+}

@@ -1,0 +1,15 @@
+// The run's timed waits: wait_seconds on the runtime's clock, in slices that
+// let a stop or a pause from the user reach the waiting thread.
+
+#include "wait.hpp"
+
+#include "runtime_state.hpp"
+
+void wait_seconds(double seconds)
+{
+    if (!(seconds >= 0 && seconds <= 2147483.647))
+        raise_error(illegal_function_call);
+    // A waiting run leaves the processor to the window's and the sound's start.
+    let_window_and_sound_start();
+    wait_processing_events(static_cast<std::int64_t>(seconds * 1000.0 + 0.5));
+}

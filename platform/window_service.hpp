@@ -1,0 +1,18 @@
+#pragma once
+
+// The window service as the supervisor starts and drives it.
+
+// Makes the 640 x 400 screen the window shows until the run chooses its own.
+void create_default_screen();
+
+// The frame renderer, on the supervising thread: render_frame turns the
+// visible screen into a frame for the main thread. Once stopped (the end has
+// begun) no more frames are rendered, and a use_surface still waiting for the
+// renderer hands its thread to the end.
+void start_rendering();
+void render_frame();
+void stop_rendering();
+
+// The main thread's part: creates the window and runs its loop for the rest of
+// the process's life. A start-up that fails ends the process with status 1.
+[[noreturn]] void run_window(int argc, char** argv);
