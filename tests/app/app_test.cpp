@@ -102,8 +102,7 @@ std::string read_text(const fs::path& path)
 
 void put_clipboard(const std::string& text)
 {
-    // xclip takes the clipboard, then leaves a child serving it and returns.
-    ASSERT_EQ(run_command({"xclip", "-selection", "clipboard", "-i"}, text, false).status, 0);
+    ASSERT_TRUE(put_with_peer({"xclip", "-selection", "clipboard", "-i"}, text)) << "xclip did not take the text";
 }
 
 std::string clipboard()

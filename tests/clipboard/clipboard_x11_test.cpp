@@ -43,16 +43,9 @@ std::vector<std::string> xclip_out(const std::string& target)
     return {"xclip", "-selection", "clipboard", "-o", "-t", target};
 }
 
-// Puts a text with xclip or xsel; both stay behind in the background and own
-// the clipboard until someone else takes it. They may return before their
-// background copy owns it, so the put ends when the owner has changed.
 void put(const std::vector<std::string>& command, const std::string& text)
 {
-    const Window before = clipboard_owner();
-    const command_result result = run_command(command, text, false);
-    ASSERT_TRUE(result.finished && result.status == 0) << command[0] << " could not put the text";
-    const bool taken = eventually([&] { const Window now = clipboard_owner(); return now != before && now != None; }, 5s);
-    ASSERT_TRUE(taken) << command[0] << " never took the clipboard";
+    ASSERT_TRUE(put_with_peer(command, text)) << command[0] << " did not take the clipboard with the text";
 }
 
 std::string paste(const std::vector<std::string>& command)

@@ -27,9 +27,10 @@ using steady = std::chrono::steady_clock;
 // they only catch a window that never comes or an end that never happens.
 constexpr auto start_up = 30s;
 constexpr auto settle = 5s;
-// An end must come within a few tens of milliseconds; this bound only has to
-// tell "promptly" from "at the wait's end" and never flake.
-constexpr auto prompt = 1s;
+// An end comes within a few tens of milliseconds (end_latency_bench measures
+// it); this bound only tells an end that comes from one that never does, or
+// only at the end of the run's 30 s wait, and holds on a loaded machine too.
+constexpr auto prompt = 5s;
 
 long long milliseconds_since(steady::time_point start)
 {

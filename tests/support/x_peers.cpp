@@ -131,6 +131,20 @@ Window clipboard_owner()
     return owner;
 }
 
+bool put_with_peer(const std::vector<std::string>& command, const std::string& text)
+{
+    const Window before = clipboard_owner();
+    const command_result result = run_command(command, text, false);
+    if (!result.finished || result.status != 0)
+        return false;
+    return eventually(
+        [&] {
+            const Window now = clipboard_owner();
+            return now != before && now != None;
+        },
+        std::chrono::seconds(5));
+}
+
 void clear_clipboard()
 {
     Display* display = open_display();

@@ -27,6 +27,13 @@ bool process_gone(pid_t pid);
 // The window that owns CLIPBOARD now, or None.
 Window clipboard_owner();
 
+// Puts a text on the clipboard with a real peer (xclip, xsel: `command` reads
+// the text on its standard input). Both stay behind in the background and own
+// the clipboard until someone else takes it, and may return before their
+// background copy owns it: the put ends once the owner has changed. False when
+// the peer failed or never took the clipboard within 5 s.
+bool put_with_peer(const std::vector<std::string>& command, const std::string& text);
+
 // Leaves the CLIPBOARD selection without an owner: takes it on a connection
 // of its own, then closes that connection.
 void clear_clipboard();

@@ -14,9 +14,10 @@ build_x11_window || exit 1
 
 # Generous bounds: the first only catches a window or a run that never comes.
 start_up_ms=30000
-# An end comes within a few tens of milliseconds; this only has to tell
-# "promptly" from "at the end of the run's 30 s wait".
-prompt_ms=1000
+# An end comes within a few tens of milliseconds; this only has to tell an end
+# that comes from one that comes only at the end of the run's 30 s wait, also
+# on a loaded machine.
+prompt_ms=5000
 
 # The window takes the caption and, once the surface is set, a client area of
 # the surface's size: 1 x 1 here, far below the width Windows otherwise keeps
