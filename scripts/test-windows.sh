@@ -60,7 +60,8 @@ exec {session}>"$work/session"
 runs_in_prefix() { # runs_in_prefix PATTERN: a process of this prefix matches
   local pid
   for pid in $(pgrep -f "$1"); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+    # A process may end between pgrep and the read: it counts as not there.
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
   done
   return 1
 }
