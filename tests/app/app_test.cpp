@@ -20,6 +20,7 @@
 #include <memory>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -114,6 +115,7 @@ struct finished_run {
     int status = -1; // -1: still running after 20 s
     long peak_resident_mib = 0;
     double seconds = 0;
+    clock_type::time_point started_at; // just before the program was started
     clock_type::time_point ended_at;
     std::string clipboard_after;
     std::string output; // what it wrote on standard output
@@ -137,8 +139,9 @@ protected:
     void TearDown() override { fs::remove_all(work); }
 
     // Runs `command` (Brantivo by default) over `text`; `during` runs while
-    // it is up.
-    finished_run run_over(const std::string& text, void (*during)() = nullptr,
+    // it is up, and is given the moment just before it was started.
+    using while_running = std::function<void(clock_type::time_point started)>;
+    finished_run run_over(const std::string& text, const while_running& during = {},
                           const std::vector<std::string>& command = {BRANTIVO_EXE})
     {
         put_clipboard(text);
@@ -148,14 +151,16 @@ protected:
 
     // Runs `command` over whatever the clipboard holds, with the descriptors
     // in `closed` closed.
-    finished_run run_brantivo(void (*during)() = nullptr, const std::vector<std::string>& command = {BRANTIVO_EXE},
-                     const std::vector<int>& closed = {})
+    finished_run run_brantivo(const while_running& during = {},
+                              const std::vector<std::string>& command = {BRANTIVO_EXE},
+                              const std::vector<int>& closed = {})
     {
         finished_run result;
         const auto start = clock_type::now();
+        result.started_at = start;
         const pid_t pid = spawn(command, work / "errors.txt", closed, work / "output.txt");
         if (during)
-            during();
+            during(start);
         const ended_process ended = wait_for(pid);
         result.status = ended.status;
         result.peak_resident_mib = ended.peak_resident_mib;
@@ -221,22 +226,53 @@ TEST_F(brantivo_run, texts_without_an_id_stay_on_the_clipboard_with_the_low_tone
     }
 }
 
+long long milliseconds(clock_type::duration duration)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+}
+
+// Once the URL is on the clipboard the run is in its tone and its 2 s wait,
+// and the URL got there after the last read that did not see it began: a run
+// whose wait is not cut short ends no sooner than 2 s after that. A close
+// request sent within the wait's first half second shows the cut when the run
+// ends before then, which leaves the end 1.5 s also on a loaded machine; there
+// the window may come too late for that, and the run is tried again.
+
 TEST_F(brantivo_run, a_close_request_during_the_wait_ends_at_once_and_keeps_the_url)
 {
-    const finished_run run = run_over(ad_data, [] {
-        // Once the URL is on the clipboard the run is in its tone and wait.
-        const auto give_up = clock_type::now() + 1500ms;
-        while (clipboard().rfind("https://", 0) != 0 && clock_type::now() < give_up)
-            std::this_thread::sleep_for(10ms);
-        // The run's thread may get there before the window exists.
-        x_observer x;
-        const x_observer::window_id window = x.wait_for_window(1500ms, "Brantivo");
-        ASSERT_NE(window, 0u);
-        x.send_close_request(window);
-    });
-    EXPECT_EQ(run.status, 0);
-    EXPECT_LT(run.seconds, 1.8) << "the close request did not cut the wait short";
-    EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        clock_type::time_point url_not_yet_at;
+        clock_type::time_point sent;
+        const finished_run run = run_over(ad_data, [&](clock_type::time_point started) {
+            url_not_yet_at = started;
+            for (;;) {
+                const auto asked = clock_type::now();
+                if (clipboard().rfind("https://", 0) == 0)
+                    break;
+                url_not_yet_at = asked;
+                if (asked - started > 5s)
+                    return;
+                std::this_thread::sleep_for(10ms);
+            }
+            // The run's thread may get there before the window exists.
+            x_observer x;
+            const x_observer::window_id window = x.wait_for_window(5s, "Brantivo");
+            ASSERT_NE(window, 0u);
+            sent = clock_type::now();
+            x.send_close_request(window);
+        });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+        ASSERT_NE(sent, clock_type::time_point{}) << "the URL or the window never came";
+        if (sent - url_not_yet_at > 500ms)
+            continue;
+        EXPECT_LT(run.ended_at - url_not_yet_at, 2s)
+            << "the close request did not cut the wait short: sent " << milliseconds(sent - url_not_yet_at)
+            << " ms into the wait, the run ended " << milliseconds(run.ended_at - sent) << " ms later";
+        return;
+    }
+    FAIL() << "the window never came within half a second of the URL";
 }
 
 // A unix socket that takes connections and never answers: connections
@@ -372,33 +408,36 @@ TEST_F(brantivo_run, hostile_clipboard_owners_read_as_no_text)
 }
 
 // A close request reaches a run that is still reading from an owner that
-// drips its text.
+// drips its text. The read gives up on the drip 2 s after it began, so a run
+// whose end waits for the read ends no sooner than 2 s after its start. A
+// close request sent within the run's first 1.2 s shows that the end did not
+// wait when the run ends before then; on a loaded machine the window may come
+// too late for that, and the run is tried again.
 TEST_F(brantivo_run, a_close_request_ends_a_run_waiting_for_the_clipboard)
 {
     const fake_owner owner({{"UTF8_STRING", ad_data}}, fake_owner::behaviour::drips);
-    static clock_type::time_point sent;
-    const finished_run run = run_brantivo([] {
-        x_observer x;
-        const x_observer::window_id window = x.wait_for_window(3s, "Brantivo");
-        ASSERT_NE(window, 0u);
-        // Under a software renderer the first frames keep the window's thread
-        // busy for a while; the request is sent once the window is settled,
-        // well within the two seconds the read lasts.
-        ASSERT_TRUE(x.eventually(
-            [&] {
-                const x_observer::geometry now = x.geometry_of(window);
-                return now.width == 1 && now.height == 1;
-            },
-            1s));
-        std::this_thread::sleep_for(300ms);
-        sent = clock_type::now();
-        x.send_close_request(window);
-    });
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(run.ended_at - sent);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_LT(took, 1500ms) << "the end waited for the owner";
-    EXPECT_FALSE(run.tone.heard);
-    std::printf("close request to exit during the read: %lld ms\n", static_cast<long long>(took.count()));
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        clock_type::time_point sent;
+        const finished_run run = run_brantivo([&](clock_type::time_point) {
+            x_observer x;
+            const x_observer::window_id window = x.wait_for_window(5s, "Brantivo");
+            ASSERT_NE(window, 0u);
+            sent = clock_type::now();
+            x.send_close_request(window);
+        });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_FALSE(run.tone.heard);
+        ASSERT_NE(sent, clock_type::time_point{}) << "the window never came";
+        if (sent - run.started_at > 1200ms)
+            continue;
+        EXPECT_LT(run.ended_at - run.started_at, 2s) << "the end waited for the owner";
+        std::printf("close request to exit during the read: %lld ms\n",
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(run.ended_at - sent).count()));
+        return;
+    }
+    FAIL() << "the window never came within 1.2 s of the start";
 }
 
 // Started without standard descriptors and with libraries that log freely:
