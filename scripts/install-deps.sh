@@ -26,6 +26,13 @@ case "${1:-test}" in
   *) echo "usage: $0 [build|run|test|package|windows]" >&2; exit 2 ;;
 esac
 
+# Elsewhere the user installs the packages (README.md, "From source", names
+# them for Fedora and Arch), and the build's own checks name what is missing.
+if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+  echo "install-deps.sh: no dpkg or apt here; it installs packages only on Debian and its derivatives, so the build goes on with what is installed."
+  exit 0
+fi
+
 missing=()
 for package in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
