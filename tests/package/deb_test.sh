@@ -23,7 +23,10 @@ expect "Version" "$(field Version)" "$version"
 expect "Architecture" "$(field Architecture)" amd64
 expect "Section" "$(field Section)" utils
 expect "Priority" "$(field Priority)" optional
-check "Maintainer names an address" grep -qE '^[^<]+ <[^@ ]+@[^> ]+>$' <<<"$(field Maintainer)"
+# The project's own address, which packaging/changelog's entries are signed
+# with, never one taken from the build machine's commit identity.
+maintainer="The Brantivo authors <brantivo@users.noreply.github.com>"
+expect "Maintainer" "$(field Maintainer)" "$maintainer"
 check "Description has a synopsis and a long description" \
   test "$(field Description | wc -l)" -ge 3
 check "Description names the licence" grep -q 'MIT licence' <<<"$(field Description)"
@@ -74,9 +77,11 @@ check "copyright is machine-readable and says MIT" grep -qx 'License: MIT' "$cop
 # The licence text, each line indented and empty lines as " .".
 sed -n '/^License: MIT$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' >"$work/licence"
 check "copyright holds LICENSE word for word" cmp -s "$work/licence" "$root/LICENSE"
+changelog=$(zcat "$unpacked/usr/share/doc/brantivo/changelog.gz")
 check "changelog's newest entry is this version" \
-  test "$(zcat "$unpacked/usr/share/doc/brantivo/changelog.gz" | head -1)" \
-  == "brantivo ($version) unstable; urgency=medium"
+  test "$(head -1 <<<"$changelog")" == "brantivo ($version) unstable; urgency=medium"
+expect "changelog's entries are signed with the project's address" \
+  "$(sed -n 's/^ -- \(.*>\)  .*/\1/p' <<<"$changelog" | sort -u)" "$maintainer"
 desktop=$unpacked/usr/share/applications/brantivo.desktop
 check "launcher entry starts brantivo" grep -qx 'Exec=brantivo' "$desktop"
 check "launcher entry shows the icon" grep -qx 'Icon=brantivo' "$desktop"
