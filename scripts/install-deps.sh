@@ -12,7 +12,7 @@ run_packages=(xvfb xclip x11-utils)
 test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xclip xsel xdotool x11-utils
   sway kwin-wayland mutter xwayland wl-clipboard dbus-daemon python3-dbus
-  lintian man-db file)
+  lintian man-db file appstream desktop-file-utils)
 package_packages=(dpkg-dev)
 windows_packages=(cmake make gcc libc6-dev libx11-dev libxtst-dev xz-utils patch mingw-w64
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix wine wine64 xvfb xclip unzip)
