@@ -1,29 +1,40 @@
 # The front door: `make run` shows Brantivo at work, `make test` runs every test.
-# Both install what is missing on a Debian machine first.
+# Both install what is missing on a Debian machine first, each only what it
+# needs: `make run` the build's packages, Xvfb and xclip, `make test` all.
 
 BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all deps test-deps build run test test-fuzz test-sanitizers bench windows test-windows install clean
+.PHONY: all deps run-deps test-deps configure build run test test-fuzz test-sanitizers bench windows test-windows install clean
 
 all: build
 
 deps:
 	scripts/install-deps.sh build
 
+run-deps:
+	scripts/install-deps.sh run
+
 test-deps:
 	scripts/install-deps.sh test
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTIVO_WERROR=ON $(CMAKE_FLAGS)
+# The tests are built where GoogleTest is installed (BRANTIVO_TESTS=AUTO);
+# make test asks for them.
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTIVO_WERROR=ON $(TESTS_FLAG) $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Without a display the run happens on a private Xvfb, which needs the test tools.
-run: test-deps build
+# Builds only what the run needs: the program, and tone_report, which tells
+# which tone was played when the run happens on a private Xvfb.
+run: run-deps configure
+	cmake --build $(BUILD) --target brantivo tone_report -j $(JOBS)
 	scripts/run-demo.sh $(BUILD)
 
+test: TESTS_FLAG = -DBRANTIVO_TESTS=ON
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-package

@@ -1,26 +1,37 @@
 #!/usr/bin/env bash
 # Installs what building and testing Brantivo needs on a Debian machine, and
-# only what is missing. Usage: install-deps.sh [build|test|package|windows]
-# (package: the Debian package; windows: the mingw-w64 cross build of
-# brantivo.exe, its tests under wine and its zip)
+# only what is missing. Usage: install-deps.sh [build|run|test|package|windows]
+# (run: the program and `make run`'s demonstration on a private Xvfb; package:
+# the Debian package; windows: the mingw-w64 cross build of brantivo.exe, its
+# tests under wine and its zip)
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libx11-dev libwayland-dev freeglut3-dev libglew-dev libopenal-dev)
+# xdpyinfo (x11-utils) tells whether there is a display to run on.
+run_packages=(xvfb xclip x11-utils)
 test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xclip xsel xdotool x11-utils
   sway kwin-wayland mutter xwayland wl-clipboard dbus-daemon python3-dbus
-  lintian man-db file)
+  lintian man-db file appstream desktop-file-utils)
 package_packages=(dpkg-dev)
 windows_packages=(cmake make gcc libc6-dev libx11-dev libxtst-dev xz-utils patch mingw-w64
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix wine wine64 xvfb xclip unzip)
 
 case "${1:-test}" in
   build) wanted=("${build_packages[@]}") ;;
+  run) wanted=("${build_packages[@]}" "${run_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}" "${package_packages[@]}") ;;
   package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
   windows) wanted=("${windows_packages[@]}") ;;
-  *) echo "usage: $0 [build|test|package|windows]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|run|test|package|windows]" >&2; exit 2 ;;
 esac
+
+# Elsewhere the user installs the packages (README.md, "From source", names
+# them for Fedora and Arch), and the build's own checks name what is missing.
+if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+  echo "install-deps.sh: no dpkg or apt here; it installs packages only on Debian and its derivatives, so the build goes on with what is installed."
+  exit 0
+fi
 
 missing=()
 for package in "${wanted[@]}"; do

@@ -23,7 +23,10 @@ expect "Version" "$(field Version)" "$version"
 expect "Architecture" "$(field Architecture)" amd64
 expect "Section" "$(field Section)" utils
 expect "Priority" "$(field Priority)" optional
-check "Maintainer names an address" grep -qE '^[^<]+ <[^@ ]+@[^> ]+>$' <<<"$(field Maintainer)"
+# The project's own address, which packaging/changelog's entries are signed
+# with, never one taken from the build machine's commit identity.
+maintainer="The Brantivo authors <brantivo@users.noreply.github.com>"
+expect "Maintainer" "$(field Maintainer)" "$maintainer"
 check "Description has a synopsis and a long description" \
   test "$(field Description | wc -l)" -ge 3
 check "Description names the licence" grep -q 'MIT licence' <<<"$(field Description)"
@@ -58,11 +61,16 @@ expected_files="-rwxr-xr-x root/root ./usr/bin/brantivo
 -rw-r--r-- root/root ./usr/share/doc/brantivo/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/brantivo/copyright
 -rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/brantivo.svg
--rw-r--r-- root/root ./usr/share/man/man1/brantivo.1.gz"
+-rw-r--r-- root/root ./usr/share/man/man1/brantivo.1.gz
+-rw-r--r-- root/root ./usr/share/metainfo/io.github.brantivo.brantivo.metainfo.xml"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort)
 expect "file list" "$files" "$(sort <<<"$expected_files")"
 check "directories are root's, mode 755" \
   test -z "$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root")')"
+# make install puts the same files in place as the package.
+DESTDIR=$work/installed cmake --install "$build" --prefix /usr >/dev/null
+expect "make install's files are the package's" "$(cd "$work/installed" && find . -type f | sort)" \
+  "$(awk '{ print $3 }' <<<"$files" | sort)"
 
 # The files' contents.
 unpacked=$work/unpacked
@@ -74,13 +82,40 @@ check "copyright is machine-readable and says MIT" grep -qx 'License: MIT' "$cop
 # The licence text, each line indented and empty lines as " .".
 sed -n '/^License: MIT$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' >"$work/licence"
 check "copyright holds LICENSE word for word" cmp -s "$work/licence" "$root/LICENSE"
+changelog=$(zcat "$unpacked/usr/share/doc/brantivo/changelog.gz")
 check "changelog's newest entry is this version" \
-  test "$(zcat "$unpacked/usr/share/doc/brantivo/changelog.gz" | head -1)" \
-  == "brantivo ($version) unstable; urgency=medium"
+  test "$(head -1 <<<"$changelog")" == "brantivo ($version) unstable; urgency=medium"
+expect "changelog's entries are signed with the project's address" \
+  "$(sed -n 's/^ -- \(.*>\)  .*/\1/p' <<<"$changelog" | sort -u)" "$maintainer"
 desktop=$unpacked/usr/share/applications/brantivo.desktop
 check "launcher entry starts brantivo" grep -qx 'Exec=brantivo' "$desktop"
 check "launcher entry shows the icon" grep -qx 'Icon=brantivo' "$desktop"
 check "icon is an SVG image" grep -q '<svg ' "$unpacked/usr/share/icons/hicolor/scalable/apps/brantivo.svg"
+output=$(desktop-file-validate "$desktop" 2>&1)
+expect "desktop-file-validate: exit status" "$?" 0
+expect "desktop-file-validate: no findings" "$output" ""
+
+# The AppStream metadata: valid, without warnings, for the launcher entry, with
+# this version as its newest release, dated as the changelog's entry.
+metainfo=$unpacked/usr/share/metainfo/io.github.brantivo.brantivo.metainfo.xml
+echo "appstreamcli $(appstreamcli --version | sed 's/^AppStream version: //'):"
+appstreamcli validate --no-net "$metainfo" >"$work/appstream" 2>&1
+appstream_status=$?
+sed 's/^/  /' "$work/appstream"
+expect "appstreamcli validate finds no error or warning: exit status" "$appstream_status" 0
+check "appstreamcli validate finds no error or warning: none listed" \
+  test -z "$(grep -E '^(E|W):' "$work/appstream")"
+check "metadata names the launcher entry" \
+  grep -qF '<launchable type="desktop-id">brantivo.desktop</launchable>' "$metainfo"
+for license in metadata_license project_license; do
+  check "metadata's $license is MIT" grep -qF "<$license>MIT</$license>" "$metainfo"
+done
+check "metadata has a content rating" grep -qF '<content_rating type="oars-1.1"' "$metainfo"
+newest_date=$(date -u -d "$(sed -n '0,/^ -- .*>  \(.*\)$/s//\1/p' <<<"$changelog")" +%F)
+expect "metadata's newest release" "$(grep -m1 -o '<release [^>]*>' "$metainfo")" \
+  "<release version=\"$version\" date=\"$newest_date\">"
+expect "metadata has a release for each changelog entry" "$(grep -c '<release ' "$metainfo")" \
+  "$(grep -c '^brantivo (' <<<"$changelog")"
 
 # The manual page renders without a warning and covers every option.
 page=$unpacked/usr/share/man/man1/brantivo.1.gz
