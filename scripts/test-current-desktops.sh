@@ -122,6 +122,10 @@ mount_in /dev/pts --bind /dev/pts
 mount_in /dev/shm -t tmpfs -o mode=1777 shm
 mount_in /run -t tmpfs -o mode=755 run
 mount_in /tmp -t tmpfs -o mode=1777 tmp
+# As a booting system makes it (tmpfiles.d/x11.conf): Xwayland refuses a
+# socket folder without the sticky bit, as the first compositor, running as
+# a user, would make it.
+install -d -m 1777 "$root/tmp/.X11-unix"
 mount_in /src --bind "$source_tree"
 mount -o remount,bind,ro "$root/src"
 
