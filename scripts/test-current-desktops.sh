@@ -177,7 +177,7 @@ cat "$dir/tests.log"
   echo
   echo "== Debian testing as of $(date -u +%Y-%m-%d), Brantivo from $source_tree" \
     "($(git -C "$source_tree" describe --always --dirty 2>/dev/null || echo 'not a git checkout'))"
-  echo "   built with $(in_root sh -c 'g++ --version | head -n 1'), $warnings compiler warnings (log: $dir/build.log)"
+  echo "   built with $(in_root sh -c 'g++ --version | head -n 1'), $warnings compiler warnings in what this run compiled (log: $dir/build.log)"
   printf '%-10s | %-28s | %-22s | %-64s | %-30s | %s\n' compositor version Xwayland "data-control offered" \
     "Brantivo bound" cases
   while IFS=$'\t' read -r compositor version xwayland offered bound cases not_passed; do
