@@ -7,7 +7,7 @@ JOBS ?= 2
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all deps run-deps test-deps configure build run test test-fuzz test-sanitizers bench windows test-windows install clean
+.PHONY: all deps run-deps test-deps configure build run test test-fuzz test-sanitizers bench windows test-windows test-current-desktops install clean
 
 all: build
 
@@ -105,6 +105,15 @@ test-windows: windows
 	scripts/test-windows.sh $(WIN_BUILD)
 	$(MAKE) test-package-windows
 
+# The Wayland compositor tests on the desktops as Debian testing ships them
+# today (sway, KWin, mutter, labwc: the ext data-control protocol, which
+# Debian 12's compositors lack), in a Debian testing root that
+# scripts/test-current-desktops.sh makes in $(DESKTOPS_BUILD) and brings up to
+# date on later runs. Not part of test: testing changes daily.
+DESKTOPS_BUILD ?= build-current-desktops
+test-current-desktops:
+	JOBS=$(JOBS) scripts/test-current-desktops.sh $(DESKTOPS_BUILD)
+
 # The releases. The Debian package: the program built in a tree of its own
 # with Debian's hardening flags, stripped and packed by CPack with the
 # dependencies dpkg-shlibdeps finds in it. The Windows zip: the exe that
@@ -135,5 +144,7 @@ test-package-windows: package-windows
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# (--one-file-system: should a killed test-current-desktops have left its
+# mounts in place, the host's /dev, /proc and /sys under them stay untouched.)
 clean:
-	rm -rf build build-*
+	rm -rf --one-file-system build build-*

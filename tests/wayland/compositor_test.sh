@@ -5,17 +5,24 @@
 # are the other programs at the clipboard, and Brantivo runs as the user runs
 # it, as an X11 client of the compositor's Xwayland.
 #
-# Usage: compositor_test.sh sway|kwin|mutter BRANTIVO CLIPBOARD_WRITER SILENT_OWNER
+# Usage: compositor_test.sh sway|kwin|mutter|labwc BRANTIVO CLIPBOARD_WRITER SILENT_OWNER
 #
-# sway and KWin offer the data-control protocol, which Brantivo uses then;
-# mutter does not, and Brantivo uses X11 there. sway and KWin pass the
-# clipboard between Wayland and X11 only while an Xwayland window has the
-# keyboard focus, as it has when a person pastes into an X11 program: the X11
-# peers there run while an xev window holds the focus.
+# sway, KWin and labwc offer a data-control protocol (ext, wlr or both),
+# which Brantivo uses then; mutter offers none, and Brantivo uses X11 there.
+# sway, KWin and labwc pass the clipboard between Wayland and X11 only while
+# an Xwayland window has the keyboard focus, as it has when a person pastes
+# into an X11 program: the X11 peers there run while an xev window holds the
+# focus.
+#
+# Every case runs, also after one has failed; the end shows the compositor's
+# version, the data-control protocols it offered, the one Brantivo bound, and
+# each case's verdict. Where BRANTIVO_WAYLAND_REPORT names a file, that
+# summary is added to it as one tab-separated line (scripts/
+# test-current-desktops.sh makes its table from it).
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (the compositor is not
 # installed). Every wait is bounded; every process started here is stopped at
-# the end, also on failure.
+# the end of its case and of the test, also on failure.
 set -euo pipefail
 
 compositor=$1
@@ -28,12 +35,20 @@ case $compositor in
   sway) binary=/usr/bin/sway package=sway ;;
   kwin) binary=/usr/bin/kwin_wayland package=kwin-wayland ;;
   mutter) binary=/usr/bin/mutter package=mutter ;;
-  *) echo "usage: $0 sway|kwin|mutter BRANTIVO CLIPBOARD_WRITER SILENT_OWNER" >&2; exit 2 ;;
+  labwc) binary=/usr/bin/labwc package=labwc ;;
+  *) echo "usage: $0 sway|kwin|mutter|labwc BRANTIVO CLIPBOARD_WRITER SILENT_OWNER" >&2; exit 2 ;;
 esac
+report_line() {
+  [ -z "${BRANTIVO_WAYLAND_REPORT:-}" ] || printf '%s\n' "$(IFS=$'\t'; echo "$*")" >>"$BRANTIVO_WAYLAND_REPORT"
+}
 if [ ! -x "$binary" ]; then
-  echo "SKIPPED: $binary is not installed (Debian package $package; make test-deps installs it)"
+  # (labwc is not in Debian 12: make test-current-desktops runs it.)
+  echo "SKIPPED: $binary is not installed (Debian package $package)"
+  report_line "$compositor" "not installed" - - - skipped
   exit 77
 fi
+version=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null || echo unknown)
+xwayland_version=$(dpkg-query -W -f='${Version}' xwayland 2>/dev/null || echo unknown)
 for tool in Xwayland wl-copy wl-paste xclip xev dbus-daemon setpriv; do
   command -v "$tool" >/dev/null || { echo "FAILED: $tool is missing (make test-deps installs it)"; exit 1; }
 done
@@ -42,21 +57,27 @@ work=$(mktemp -d /tmp/brantivo-$compositor.XXXXXX)
 chmod 755 "$work"
 log=$work/compositor.log
 leaders=() # process groups started here
+failure=  # why the test failed before its cases ran
+reported= # whether the summary has been added to BRANTIVO_WAYLAND_REPORT
 
-stop_all() {
-  local leader
-  for leader in "${leaders[@]}"; do kill -TERM -- "-$leader" 2>/dev/null || true; done
+# Stops the process groups started from the index $1 of leaders on.
+stop_started() {
+  local first=$1 leader
+  local stopping=("${leaders[@]:first}")
+  for leader in "${stopping[@]}"; do kill -TERM -- "-$leader" 2>/dev/null || true; done
   # Compositors take a moment to go; whatever is left after 3 s is killed.
   local end=$((SECONDS + 3))
-  for leader in "${leaders[@]}"; do
+  for leader in "${stopping[@]}"; do
     while kill -0 -- "-$leader" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.05; done
     kill -KILL -- "-$leader" 2>/dev/null || true
   done
-  leaders=()
+  leaders=("${leaders[@]:0:first}")
 }
 finish() {
   local status=$?
-  stop_all
+  stop_started 0
+  [ $status -eq 0 ] || [ -n "$reported" ] ||
+    report_line "$compositor" "$version" "$xwayland_version" - - "did not start" "$failure"
   if [ $status -ne 0 ] && [ -f "$log" ]; then
     echo "--- $compositor's log, last 40 lines:"
     tail -n 40 "$log"
@@ -67,6 +88,7 @@ finish() {
 trap finish EXIT
 
 fail() {
+  failure=$*
   echo "FAILED ($compositor): $*"
   exit 1
 }
@@ -100,7 +122,7 @@ in_session() {
 }
 
 # Starts a program in the background, in a process group of its own that
-# stop_all ends; its output goes to a file, never to ctest's pipe.
+# stop_started ends; its output goes to a file, never to ctest's pipe.
 started=
 compositor_pid=
 start() {
@@ -135,6 +157,13 @@ case $compositor in
     printf 'xwayland enable\nexec %s\n' "$report" >"$work/sway.config"
     start "$log" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
       sway --config "$work/sway.config"
+    ;;
+  labwc)
+    # labwc starts Xwayland on the first X11 client's connection, and names
+    # its display to the programs it starts before that.
+    mkdir "$work/labwc"
+    start "$log" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+      labwc --config-dir "$work/labwc" --startup "$report"
     ;;
   kwin | mutter)
     # Both want a session bus; a private one stops with the test.
@@ -211,10 +240,11 @@ x_text() {
   printf '%s' "$text"
 }
 
-# Brantivo as the user starts it; its status and how long it took.
+# Brantivo as the user starts it, with the variables given (NAME=VALUE) added
+# to its environment; its status and how long it took.
 run_brantivo() {
   local begin=$(date +%s%N)
-  in_session timeout 30 "$work/brantivo" </dev/null >"$work/brantivo.log" 2>&1 || fail "brantivo exited with $?"
+  in_session "$@" timeout 30 "$work/brantivo" </dev/null >"$work/brantivo.log" 2>&1 || fail "brantivo exited with $?"
   echo "  brantivo ran $((($(date +%s%N) - begin) / 1000000)) ms"
 }
 
@@ -234,69 +264,137 @@ ad_text() { printf '{\n  "video": "%s",\n  "addocid": "%s",\n  "cpn": "x"\n}' "$
 
 # --- The cases --------------------------------------------------------------
 
-echo "case: Wayland copy, then Brantivo"
-wayland_copy "$(ad_text wayland)"
-run_brantivo
-expect_everywhere "right after Brantivo's exit" "$url"
-sleep 1 # what a later paste sees, a second on
-expect_everywhere "a second after Brantivo's exit" "$url"
+# Each case runs in a subshell of its own: a failure ends that case, the
+# processes it started stop with it, and the next case runs.
+verdicts=()
+failures=0
+not_passed= # the titles of the cases that failed or did not run
+run_case() {
+  local title=$1 body=$2 status
+  if ! kill -0 "$compositor_pid" 2>/dev/null; then
+    verdicts+=("not run: $title")
+    failures=$((failures + 1))
+    not_passed+="${not_passed:+; }not run: $title"
+    return 0
+  fi
+  echo "case: $title"
+  set +e
+  (
+    set -e
+    first=${#leaders[@]}
+    trap 'stop_started "$first"' EXIT
+    "$body"
+  )
+  status=$?
+  set -e
+  if [ $status -eq 0 ]; then
+    verdicts+=("pass: $title")
+  else
+    verdicts+=("FAIL: $title")
+    failures=$((failures + 1))
+    not_passed+="${not_passed:+; }failed: $title"
+  fi
+}
 
-echo "case: a text without the key stays as it was"
-wayland_copy "no key in this text"
-run_brantivo
-expect_everywhere "after Brantivo's exit" "no key in this text"
+# Brantivo's own view of the compositor: the globals it was offered and the
+# ones it bound, from libwayland's trace of its messages.
+data_control_protocols() {
+  local trace=$1 what=$2
+  case $what in
+    offered) grep -oE '\.global\([0-9]+, "[a-z0-9_]+", [0-9]+\)' "$trace" | sed -E 's/.*"([^"]+)", ([0-9]+)\)/\1 v\2/' ;;
+    bound) grep -oE '\.bind\([0-9]+, "[a-z0-9_]+"' "$trace" | sed -E 's/.*"([^"]+)"/\1/' ;;
+  esac | grep data_control_manager | sort -u | paste -sd, | sed 's/,/, /g' || true # none: an empty line
+}
 
-echo "case: a zero byte before the key: no id, the text stays"
-printf 'before\0 "addocid": "%s"' "$id" >"$work/zero.txt"
-chmod 644 "$work/zero.txt"
-in_session sh -c "timeout 10 wl-copy <'$work/zero.txt' >/dev/null 2>&1" || fail "wl-copy failed"
-same_as_zero() { in_session sh -c "timeout 5 wl-paste --no-newline 2>/dev/null | cmp -s - '$work/zero.txt'"; }
-wait_for 10 same_as_zero || fail "wl-paste does not see the text with the zero byte"
-run_brantivo
-same_as_zero || fail "the text with a zero byte was replaced: wl-paste reads '$(wayland_text)'"
+offered_file=$work/offered.txt
+bound_file=$work/bound.txt
+binds_the_offered_protocol() {
+  wayland_copy "no key in this text"
+  run_brantivo WAYLAND_DEBUG=client
+  grep -q 'wl_registry.*\.global(' "$work/brantivo.log" || fail "Brantivo made no Wayland connection (WAYLAND_DEBUG showed no global)"
+  local offered bound expected
+  offered=$(data_control_protocols "$work/brantivo.log" offered)
+  bound=$(data_control_protocols "$work/brantivo.log" bound)
+  printf '%s\n' "${offered:-none}" >"$offered_file"
+  printf '%s\n' "${bound:-none (X11)}" >"$bound_file"
+  echo "  offered: ${offered:-no data-control protocol}; Brantivo bound: ${bound:-none, it uses X11}"
+  # The ext protocol where it is offered: KDE Plasma 6.5 offers no other.
+  case $offered in
+    *ext_data_control_manager_v1*) expected=ext_data_control_manager_v1 ;;
+    *zwlr_data_control_manager_v1*) expected=zwlr_data_control_manager_v1 ;;
+    *) expected= ;;
+  esac
+  [ "$bound" = "$expected" ] || fail "Brantivo bound '${bound:-nothing}', expected '${expected:-nothing}'"
+}
 
-echo "case: X11 copy, then Brantivo"
-x11_copied=$(ad_text x11)
-printf '%s' "$x11_copied" >"$work/x11_copied.txt"
-chmod 644 "$work/x11_copied.txt"
-hold_x_focus
-# xclip stays to serve the text, in a process group the test ends.
-start "$work/xclip.log" xclip -i -selection clipboard -quiet "$work/x11_copied.txt"
-# The compositor passes the X11 text on to Wayland readers.
-wait_for 10 wayland_text_is "$x11_copied" || fail "wl-paste does not see what xclip copied: '$(wayland_text)'"
-release_x_focus
-run_brantivo
-seen=$(wayland_text)
-[ "$seen" = "$url" ] || fail "after an X11 copy: wl-paste reads '$seen', expected '$url'"
+wayland_copy_then_brantivo() {
+  wayland_copy "$(ad_text wayland)"
+  run_brantivo
+  expect_everywhere "right after Brantivo's exit" "$url"
+  sleep 1 # what a later paste sees, a second on
+  expect_everywhere "a second after Brantivo's exit" "$url"
+}
 
-echo "case: the keeper ends once something else is copied"
-output=$(in_session timeout 10 "$work/clipboard_writer" --read-first "kept text" </dev/null 2>/dev/null) ||
-  fail "clipboard_writer failed"
-keeper=$(head -n 1 <<<"$output")
-[ "$(tail -n +2 <<<"$output")" = "$url" ] || fail "clipboard_writer read '$(tail -n +2 <<<"$output")', expected '$url'"
-[ "$keeper" -gt 0 ] 2>/dev/null || fail "clipboard_writer left no keeper"
-wait_for 5 wayland_text_is "kept text" || fail "after clipboard_writer: wl-paste reads '$(wayland_text)'"
-wayland_copy "copied after the keeper"
-ended() { ! kill -0 "$keeper" 2>/dev/null; }
-wait_for 10 ended || fail "the keeper ($keeper) is still running after its text was replaced"
+a_text_without_the_key_stays() {
+  wayland_copy "no key in this text"
+  run_brantivo
+  expect_everywhere "after Brantivo's exit" "no key in this text"
+}
 
-if [ "$compositor" != mutter ]; then
-  echo "case: a reader that does not read holds up no other reader"
+a_zero_byte_before_the_key() {
+  printf 'before\0 "addocid": "%s"' "$id" >"$work/zero.txt"
+  chmod 644 "$work/zero.txt"
+  in_session sh -c "timeout 10 wl-copy <'$work/zero.txt' >/dev/null 2>&1" || fail "wl-copy failed"
+  same_as_zero() { in_session sh -c "timeout 5 wl-paste --no-newline 2>/dev/null | cmp -s - '$work/zero.txt'"; }
+  wait_for 10 same_as_zero || fail "wl-paste does not see the text with the zero byte"
+  run_brantivo
+  same_as_zero || fail "the text with a zero byte was replaced: wl-paste reads '$(wayland_text)'"
+}
+
+x11_copy_then_brantivo() {
+  local x11_copied seen
+  x11_copied=$(ad_text x11)
+  printf '%s' "$x11_copied" >"$work/x11_copied.txt"
+  chmod 644 "$work/x11_copied.txt"
+  hold_x_focus
+  # xclip stays to serve the text, in a process group the case ends.
+  start "$work/xclip.log" xclip -i -selection clipboard -quiet "$work/x11_copied.txt"
+  # The compositor passes the X11 text on to Wayland readers.
+  wait_for 10 wayland_text_is "$x11_copied" || fail "wl-paste does not see what xclip copied: '$(wayland_text)'"
+  release_x_focus
+  run_brantivo
+  seen=$(wayland_text)
+  [ "$seen" = "$url" ] || fail "after an X11 copy: wl-paste reads '$seen', expected '$url'"
+}
+
+# Brantivo's reader reads its own keeper's text, which the case before left.
+the_keeper_ends_when_replaced() {
+  local output keeper
+  output=$(in_session timeout 10 "$work/clipboard_writer" --read-first "kept text" </dev/null 2>/dev/null) ||
+    fail "clipboard_writer failed"
+  keeper=$(head -n 1 <<<"$output")
+  [ "$(tail -n +2 <<<"$output")" = "$url" ] || fail "clipboard_writer read '$(tail -n +2 <<<"$output")', expected '$url'"
+  [ "$keeper" -gt 0 ] 2>/dev/null || fail "clipboard_writer left no keeper"
+  wait_for 5 wayland_text_is "kept text" || fail "after clipboard_writer: wl-paste reads '$(wayland_text)'"
+  wayland_copy "copied after the keeper"
+  ended() { ! kill -0 "$keeper" 2>/dev/null; }
+  wait_for 10 ended || fail "the keeper ($keeper) is still running after its text was replaced"
+}
+
+a_stalled_reader_holds_up_no_other() {
+  local big seen
   big=$(head -c 100000 /dev/zero | tr '\0' 'b')
   in_session timeout 10 "$work/clipboard_writer" "$big" </dev/null >/dev/null 2>&1 || fail "clipboard_writer failed"
   # wl-paste into a pipe nobody reads: the keeper's pipe to it fills and stays full.
   start /dev/null sh -c 'wl-paste | sleep 100000'
-  stalled=$started
   sleep 0.5 # the stalled reader has asked by now
   seen=$(wayland_text)
   [ "$seen" = "$big" ] || fail "a second reader got ${#seen} bytes, expected ${#big}"
-  kill -TERM -- "-$stalled" 2>/dev/null || true
-fi
+}
 
-if [ "$compositor" != mutter ]; then
-  echo "case: an owner that never answers: Brantivo gives up and leaves it the clipboard"
+a_silent_owner_keeps_the_clipboard() {
+  local begin took
   start "$work/silent_owner.log" "$work/silent_owner"
-  silent=$started
   wait_for 10 grep -q owner "$work/silent_owner.log" || fail "silent_owner did not get the selection"
   begin=$(date +%s%N)
   run_brantivo
@@ -304,8 +402,30 @@ if [ "$compositor" != mutter ]; then
   # A second of the owner's silence, then the second Brantivo shows "no id".
   [ $took -lt 5000 ] || fail "Brantivo took $took ms with a silent owner"
   ! grep -q cancelled "$work/silent_owner.log" || fail "Brantivo replaced a clipboard it could not read"
-  kill -TERM -- "-$silent" 2>/dev/null || true
+}
+
+run_case "Brantivo binds the data-control protocol offered, ext before wlr" binds_the_offered_protocol
+run_case "Wayland copy, then Brantivo" wayland_copy_then_brantivo
+run_case "a text without the key stays as it was" a_text_without_the_key_stays
+run_case "a zero byte before the key: no id, the text stays" a_zero_byte_before_the_key
+run_case "X11 copy, then Brantivo" x11_copy_then_brantivo
+run_case "the keeper ends once something else is copied" the_keeper_ends_when_replaced
+# The data-control protocol's own cases; mutter offers none.
+if [ "$compositor" != mutter ]; then
+  run_case "a reader that does not read holds up no other reader" a_stalled_reader_holds_up_no_other
+  run_case "an owner that never answers: Brantivo gives up and leaves it the clipboard" \
+    a_silent_owner_keeps_the_clipboard
 fi
 
 [ ! -s "$work/xclip.err" ] || echo "note: xclip was refused before it got the text: $(sort "$work/xclip.err" | uniq -c)"
+offered=$(cat "$offered_file" 2>/dev/null || echo unknown)
+bound=$(cat "$bound_file" 2>/dev/null || echo unknown)
+echo "--- $compositor $version, Xwayland $xwayland_version"
+echo "data-control offered: $offered"
+echo "Brantivo bound: $bound"
+printf '%s\n' "${verdicts[@]}"
+report_line "$compositor" "$version" "$xwayland_version" "$offered" "$bound" \
+  "$((${#verdicts[@]} - failures))/${#verdicts[@]} passed" "$not_passed"
+reported=yes
+[ $failures -eq 0 ] || fail "$failures of ${#verdicts[@]} cases"
 echo "PASSED: $compositor"

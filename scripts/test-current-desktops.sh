@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# The Wayland compositor tests (tests/wayland) on the desktops as Debian
+# testing ships them today: sway, KWin, mutter and labwc with their Xwayland,
+# in a Debian testing root made with debootstrap, where Brantivo is built from
+# the source tree. Debian 12's compositors, which `make test` runs, offer only
+# the wlr data-control protocol; KDE Plasma 6.5 offers only the ext one, sway
+# 1.11 and labwc both: this is where the ext path meets real compositors.
+# Testing changes daily, so this is not part of `make test`.
+#
+# Usage: test-current-desktops.sh [DIR [SOURCE]]
+#   DIR     where the root, the build and the report live (default:
+#           build-current-desktops in the checkout this script is in); the
+#           root is made on the first run and brought up to date on later ones
+#   SOURCE  the source tree to build (default: the checkout this script is in)
+# JOBS sets the build's parallel jobs (default: every processor). HEAVY_LOCK,
+# when set, names a file held with flock during the build and the tests, for
+# machines whose heavy jobs take turns.
+#
+# Needs root (debootstrap, chroot, mounts) and a Debian mirror: MIRROR, or
+# else the one this machine's apt takes Debian's packages from. Exit status:
+# 0 when every compositor passed, non-zero otherwise.
+set -euo pipefail
+
+checkout=$(cd "$(dirname "$0")/.." && pwd)
+dir=$(realpath -m "${1:-$checkout/build-current-desktops}")
+source_tree=$(cd "${2:-$checkout}" && pwd)
+root=$dir/root
+build=/var/tmp/brantivo-build # in the root
+report=$dir/report.txt
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "$0 needs root: it makes a Debian root with debootstrap and runs the tests in it" >&2
+  exit 1
+fi
+[ -f "$source_tree/tests/wayland/compositor_test.sh" ] || { echo "not a Brantivo source tree: $source_tree" >&2; exit 2; }
+"$checkout/scripts/install-deps.sh" current-desktops
+
+# The mirror apt knows from its last update; the update comes first where
+# apt has none yet.
+debian_mirror() { apt-get indextargets --format '$(SITE)' 'Origin: Debian' 'Label: Debian' 2>/dev/null | head -n 1; }
+mirror=${MIRROR:-$(debian_mirror)}
+[ -n "$mirror" ] || { apt-get -qq update && mirror=$(debian_mirror); }
+[ -n "$mirror" ] || { echo "no Debian mirror in this machine's apt sources: name one with MIRROR=" >&2; exit 2; }
+
+# What the root holds besides what the source tree's install-deps.sh names
+# for a build: the compositors, their Xwayland, the peers the tests use, and
+# the tools of the test suites' build.
+desktop_packages=(sway kwin-wayland mutter labwc xwayland
+  wl-clipboard xclip x11-utils dbus-daemon python3-dbus util-linux passwd
+  libgl1-mesa-dri libgtest-dev libgmock-dev)
+
+# --- Mounts, always undone -----------------------------------------------------
+
+mount_in() {
+  local target=$root$1
+  shift
+  mkdir -p "$target"
+  mount "$@" "$target"
+}
+
+# Unmounts whatever is mounted below the root, deepest first: what this run
+# mounted, and what a run that was killed outright left behind.
+unmount_all() {
+  local target
+  while read -r target; do
+    umount "$target" 2>/dev/null || umount --lazy "$target"
+  done < <(findmnt -rn -o TARGET | grep -F "$root/" | sort -r)
+}
+
+# Processes still running inside the root hold its mounts: they are ours (the
+# tests start them there), and they end first.
+stop_processes_in_root() {
+  local pid signal
+  for signal in TERM KILL; do
+    for pid in /proc/[0-9]*; do
+      [ "$(readlink "$pid/root" 2>/dev/null)" = "$root" ] || continue
+      kill -"$signal" "${pid#/proc/}" 2>/dev/null || true
+    done
+    [ $signal = KILL ] || sleep 1
+  done
+}
+
+finish() {
+  local status=$?
+  trap - EXIT INT TERM HUP
+  if [ -d "$root" ]; then
+    stop_processes_in_root
+    unmount_all
+  fi
+  exit $status
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+in_root() {
+  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+heavy() {
+  if [ -n "${HEAVY_LOCK:-}" ]; then flock "$HEAVY_LOCK" "$@"; else "$@"; fi
+}
+
+# --- The root ----------------------------------------------------------------------
+
+mkdir -p "$dir"
+[ ! -d "$root" ] || unmount_all
+# debootstrap removes its own folder from the root when it has finished.
+if [ ! -f "$root/etc/debian_version" ] || [ -e "$root/debootstrap" ]; then
+  echo "== making a Debian testing root in $root (debootstrap --variant=minbase)"
+  rm -rf "$root"
+  debootstrap --variant=minbase testing "$root" "$mirror" >"$dir/debootstrap.log" 2>&1 ||
+    { tail -n 20 "$dir/debootstrap.log"; echo "debootstrap failed; its log: $dir/debootstrap.log"; exit 1; }
+fi
+
+mount_in /proc -t proc proc
+mount_in /sys --bind /sys
+mount_in /dev --bind /dev
+mount_in /dev/pts --bind /dev/pts
+mount_in /dev/shm -t tmpfs -o mode=1777 shm
+mount_in /run -t tmpfs -o mode=755 run
+mount_in /tmp -t tmpfs -o mode=1777 tmp
+# As a booting system makes it (tmpfiles.d/x11.conf): Xwayland refuses a
+# socket folder without the sticky bit, as the first compositor, running as
+# a user, would make it.
+install -d -m 1777 "$root/tmp/.X11-unix"
+mount_in /src --bind "$source_tree"
+mount -o remount,bind,ro "$root/src"
+
+# No service starts inside the root when its package is installed.
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
+echo "deb $mirror testing main" >"$root/etc/apt/sources.list"
+# The mirror may be a snapshot or a local copy whose Release file has
+# outlived its Valid-Until: its packages are still testing's.
+echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/50snapshot-mirror"
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+
+echo "== bringing the root up to date and installing what the tests need"
+apt_get() { in_root apt-get -o DPkg::Lock::Timeout=600 -qq "$@"; }
+apt_get update
+apt_get -y full-upgrade >"$dir/apt.log"
+apt_get -y install --no-install-recommends "${desktop_packages[@]}" >>"$dir/apt.log"
+in_root /src/scripts/install-deps.sh build >>"$dir/apt.log"
+apt_get -y autoremove --purge >>"$dir/apt.log"
+apt_get clean
+
+# --- Build and test ------------------------------------------------------------------
+
+echo "== building Brantivo from $source_tree"
+# A build tree made from another source tree starts afresh.
+built_from=$root$build.source
+if [ "$(cat "$built_from" 2>/dev/null)" != "$source_tree" ]; then
+  rm -rf "${root:?}$build"
+  echo "$source_tree" >"$built_from"
+fi
+heavy chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 sh -c "
+  cmake -S /src -B $build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+  cmake --build $build -j ${JOBS:-\$(nproc)}" >"$dir/build.log" 2>&1 ||
+  { tail -n 40 "$dir/build.log"; echo "the build failed; its log: $dir/build.log"; exit 1; }
+warnings=$(grep -c 'warning:' "$dir/build.log" || true)
+
+echo "== the compositor tests"
+: >"$report"
+in_report=/var/tmp/brantivo-report.txt
+rm -f "$root$in_report"
+tests_status=0
+heavy chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+  BRANTIVO_WAYLAND_REPORT="$in_report" sh -c "cd $build && ctest -R '^wayland_' --output-on-failure" \
+  >"$dir/tests.log" 2>&1 || tests_status=$?
+cat "$dir/tests.log"
+[ ! -f "$root$in_report" ] || cp "$root$in_report" "$report"
+
+{
+  echo
+  echo "== Debian testing as of $(date -u +%Y-%m-%d), Brantivo from $source_tree" \
+    "($(git -C "$source_tree" describe --always --dirty 2>/dev/null || echo 'not a git checkout'))"
+  echo "   built with $(in_root sh -c 'g++ --version | head -n 1'), $warnings compiler warnings in what this run compiled (log: $dir/build.log)"
+  printf '%-10s | %-28s | %-22s | %-64s | %-30s | %s\n' compositor version Xwayland "data-control offered" \
+    "Brantivo bound" cases
+  while IFS=$'\t' read -r compositor version xwayland offered bound cases not_passed; do
+    printf '%-10s | %-28s | %-22s | %-64s | %-30s | %s\n' "$compositor" "$version" "$xwayland" "$offered" "$bound" \
+      "$cases${not_passed:+ ($not_passed)}"
+  done <"$report"
+  for compositor in sway kwin mutter labwc; do
+    cut -f1 "$report" | grep -qx $compositor || printf '%-10s | no result: see %s\n' $compositor "$dir/tests.log"
+  done
+} | tee -a "$dir/tests.log"
+exit $tests_status
