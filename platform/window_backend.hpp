@@ -7,6 +7,12 @@
 // that goes through the toolkit and OpenGL; these calls cover what the
 // toolkit cannot do. All of them run on the main thread.
 
+// Called once, right before the toolkit creates the window, which it shows at
+// once with a client area of width x height. Whatever a window manager reads
+// when it first takes the window on (whether to tile it or let it float) has
+// to be on the window by then.
+void prepare_window_system(int width, int height);
+
 // Called once, right after the toolkit created the window, with its OpenGL
 // context current. From then on the backend takes the window's close requests
 // and the keys that end or pause the program before the toolkit sees them,

@@ -130,6 +130,7 @@ void run_window(int argc, char** argv)
     toolkit->glutInitWindowSize(default_screen_width, default_screen_height);
     toolkit->glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
 
+    prepare_window_system(default_screen_width, default_screen_height);
     toolkit->glutCreateWindow(title_for_new_window().c_str());
     window_open = true;
     attach_window_system();

@@ -73,6 +73,10 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
 
 } // namespace
 
+// Windows takes a window's style at any time; hold_client_size sets it once
+// the window is there.
+void prepare_window_system(int, int) {}
+
 void attach_window_system()
 {
     // The toolkit does not hand out its window's handle; the current OpenGL

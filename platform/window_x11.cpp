@@ -1,7 +1,8 @@
-// The window's X11 side: what the toolkit cannot do on X. Close requests and
-// the keys that end or pause the program are taken off the connection before
-// the toolkit sees them; the client area is held at the surface's size; the
-// alert is a plain X window.
+// The window's X11 side: what the toolkit cannot do on X. The window's size is
+// fixed from its first map on, so that tiling window managers let it float;
+// close requests and the keys that end or pause the program are taken off the
+// connection before the toolkit sees them; the client area is held at the
+// surface's size; the alert is a plain X window.
 
 #include "window_backend.hpp"
 #include "window_toolkit.hpp"
@@ -10,6 +11,8 @@
 
 // The standard headers first: Xlibint.h defines min and max as macros.
 #include <array>
+#include <cstdio>
+#include <dlfcn.h>
 #include <poll.h>
 #include <string>
 
@@ -104,7 +107,62 @@ Bool is_runtime_event(Display*, XEvent* event, XPointer)
     return classify(*event) != window_event::other;
 }
 
+// Tells window managers that the user may not resize the client area away
+// from width x height. Keeps the position hints the toolkit set for -geometry.
+void fix_client_size(Display* connection, Window target, int width, int height)
+{
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints == nullptr)
+        return;
+    long supplied = 0;
+    XGetWMNormalHints(connection, target, hints, &supplied);
+    hints->flags |= PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
+    XSetWMNormalHints(connection, target, hints);
+    XFree(hints);
+}
+
+// The size the window opens with, while its first map is still to come.
+bool first_map_pending = false;
+int first_width = 0;
+int first_height = 0;
+
 } // namespace
+
+// A tiling window manager (i3, sway, Hyprland) lets a window of a fixed size
+// float rather than take a tile, which would push the user's windows aside.
+// It decides once, when it takes the window on at its first map, from the
+// hints it finds then; the toolkit maps its window inside glutCreateWindow and
+// waits there until the window is shown, so hints set after that call come
+// too late. Hence the program's own XMapWindow, which the toolkit calls in
+// place of Xlib's: the program exports it (platform/CMakeLists.txt), and a
+// library loaded later finds the program's symbols before those of the
+// libraries the program links. The toolkit's window gets its fixed size on
+// the toolkit's own connection, ahead of the map request. (A dialog's window
+// type would float it too, but GNOME then drops the minimise button and
+// places the window elsewhere.)
+int XMapWindow(Display* connection, Window mapped)
+{
+    using map_call = int (*)(Display*, Window);
+    static const auto map_window = reinterpret_cast<map_call>(dlsym(RTLD_NEXT, "XMapWindow"));
+    if (map_window == nullptr) {
+        std::fprintf(stderr, "brantivo: Xlib's XMapWindow is missing\n");
+        exit_process(1);
+    }
+    if (first_map_pending) {
+        first_map_pending = false;
+        fix_client_size(connection, mapped, first_width, first_height);
+    }
+    return map_window(connection, mapped);
+}
+
+void prepare_window_system(int width, int height)
+{
+    first_width = width;
+    first_height = height;
+    first_map_pending = true;
+}
 
 void attach_window_system()
 {
@@ -128,6 +186,7 @@ void attach_window_system()
 
     convert_key_press = XESetWireToEvent(display, KeyPress, take_key_press);
     convert_client_message = XESetWireToEvent(display, ClientMessage, take_client_message);
+    first_map_pending = false;
 
     // Whatever arrived while the window was being made is already queued.
     XEvent event;
@@ -150,17 +209,7 @@ void wait_for_window_system(int timeout_ms)
 
 void hold_client_size(int width, int height)
 {
-    XSizeHints* hints = XAllocSizeHints();
-    if (hints == nullptr)
-        return;
-    // Keeps the position hints the toolkit set for -geometry.
-    long supplied = 0;
-    XGetWMNormalHints(display, window, hints, &supplied);
-    hints->flags |= PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = width;
-    hints->min_height = hints->max_height = height;
-    XSetWMNormalHints(display, window, hints);
-    XFree(hints);
+    fix_client_size(display, window, width, height);
 }
 
 void show_alert(std::string_view title, std::string_view text)
