@@ -123,6 +123,33 @@ void fix_client_size(Display* connection, Window target, int width, int height)
     XFree(hints);
 }
 
+// Whether the window asks to start iconic (-iconic), as the toolkit tells the
+// window manager in its WM_HINTS before the map.
+bool starts_iconic(Display* connection, Window target)
+{
+    XWMHints* hints = XGetWMHints(connection, target);
+    const bool iconic = hints && (hints->flags & StateHint) && hints->initial_state == IconicState;
+    if (hints)
+        XFree(hints);
+    return iconic;
+}
+
+// After mapping its window the toolkit waits until the server reports it
+// shown (MapNotify). A window manager keeps a window that starts iconic
+// unmapped until the user opens it, so that report may never come, and the
+// window's start-up, which the end waits for, would never be over. The window
+// counts as shown at once instead, as it would be on a display without a
+// window manager; the toolkit itself does nothing with the report.
+void count_as_shown(Display* connection, Window target)
+{
+    XEvent shown{};
+    shown.xmap.type = MapNotify;
+    shown.xmap.display = connection;
+    shown.xmap.event = target;
+    shown.xmap.window = target;
+    XPutBackEvent(connection, &shown);
+}
+
 // The size the window opens with, while its first map is still to come.
 bool first_map_pending = false;
 int first_width = 0;
@@ -150,11 +177,14 @@ int XMapWindow(Display* connection, Window mapped)
         std::fprintf(stderr, "brantivo: Xlib's XMapWindow is missing\n");
         exit_process(1);
     }
-    if (first_map_pending) {
-        first_map_pending = false;
-        fix_client_size(connection, mapped, first_width, first_height);
-    }
-    return map_window(connection, mapped);
+    if (!first_map_pending)
+        return map_window(connection, mapped);
+    first_map_pending = false;
+    fix_client_size(connection, mapped, first_width, first_height);
+    const int mapping = map_window(connection, mapped);
+    if (starts_iconic(connection, mapped))
+        count_as_shown(connection, mapped);
+    return mapping;
 }
 
 void prepare_window_system(int width, int height)

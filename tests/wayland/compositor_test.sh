@@ -418,12 +418,12 @@ if [ "$compositor" != mutter ]; then
 fi
 
 # On sway, a tiling desktop, Brantivo's window floats beside a window the user
-# opened before, which keeps its size (tests/tiling/watch_tiling.py watches).
+# opened before, which keeps its size (tests/window_managers/watch_tiling.py watches).
 window_floats_beside_the_users() {
   echo "case: Brantivo's window floats, and the window opened before keeps its size"
   start "$work/xev-structure.log" xev -event structure
   local users_window=$started
-  "$here/../tiling/watch_tiling.py" --socket "$(compositor_env SWAYSOCK)" --before-log "$work/xev-structure.log" \
+  "$here/../window_managers/watch_tiling.py" --socket "$(compositor_env SWAYSOCK)" --before-log "$work/xev-structure.log" \
     -- "${as_user[@]}" env -i "${session_env[@]}" "$work/brantivo" || fail "see above"
   kill -TERM -- "-$users_window" 2>/dev/null || true
 }
