@@ -93,7 +93,7 @@ const data_source_listener source_listener{on_send, on_cancelled};
 
 void on_data_offer(void* data, wl_proxy*, wl_proxy* proxy)
 {
-    static_cast<keeper*>(data)->offers.push_back(take_offer(proxy));
+    take_offer(static_cast<keeper*>(data)->offers, proxy);
 }
 
 // Drops the offers the compositor has announced, but `kept`.

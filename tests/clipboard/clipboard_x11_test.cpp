@@ -134,6 +134,15 @@ TEST(ClipboardRead, TakesALargeTextWhole)
     const std::string read = read_clipboard_text();
     EXPECT_EQ(read.size(), text.size());
     EXPECT_TRUE(read == text) << "the bytes differ";
+
+    // A zero byte ends a text that comes in pieces as it ends a short one.
+    const std::size_t zero_at = text.size() / 2 + 1;
+    std::string with_zero = text;
+    with_zero[zero_at] = '\0';
+    put(xclip_in, with_zero);
+    const std::string cut = read_clipboard_text();
+    EXPECT_EQ(cut.size(), zero_at);
+    EXPECT_TRUE(cut.compare(0, std::string::npos, text, 0, zero_at) == 0) << "the bytes differ";
 }
 
 long peak_resident_mib()

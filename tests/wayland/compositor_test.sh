@@ -307,5 +307,28 @@ if [ "$compositor" != mutter ]; then
   kill -TERM -- "-$silent" 2>/dev/null || true
 fi
 
+# An owner whose text never ends, read by Brantivo under a limit of address
+# space just above what a normal run maps (1 GiB; the text's own limit would
+# need more): memory runs out before the text's limit, and the run ends as
+# one without a key, the owner keeping the clipboard.
+endless_owner_under_a_memory_limit() {
+  echo "case: an owner that never stops sending, under a memory limit: no text, no abort"
+  cp "$(dirname "$silent_owner")/endless_owner" "$work/endless_owner"
+  start "$work/endless_owner.log" "$work/endless_owner"
+  local endless=$started begin status=0
+  wait_for 10 grep -q owner "$work/endless_owner.log" || fail "endless_owner did not get the selection"
+  begin=$(date +%s%N)
+  in_session timeout 30 prlimit --as=$((1024 << 20)) -- "$work/brantivo" </dev/null >"$work/brantivo.log" 2>&1 ||
+    status=$?
+  [ $status -eq 0 ] || fail "brantivo exited with $status under the limit: $(tail -n 3 "$work/brantivo.log")"
+  echo "  brantivo ran $((($(date +%s%N) - begin) / 1000000)) ms"
+  ! grep -q cancelled "$work/endless_owner.log" || fail "Brantivo replaced a clipboard it could not read"
+  kill -TERM -- "-$endless" 2>/dev/null || true
+}
+
+if [ "$compositor" != mutter ]; then
+  endless_owner_under_a_memory_limit
+fi
+
 [ ! -s "$work/xclip.err" ] || echo "note: xclip was refused before it got the text: $(sort "$work/xclip.err" | uniq -c)"
 echo "PASSED: $compositor"
