@@ -16,6 +16,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -80,6 +81,8 @@ void on_send(void* data, wl_proxy*, const char* type, int32_t fd)
         return;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // Within the capacity reserved at the start: no allocation, which a
+    // listener called from libwayland's C code could not let fail.
     k.transfers.push_back({fd, from.text, 0, steady::now()});
 }
 
@@ -248,12 +251,18 @@ bool send_some(transfer& t)
 void handle_message(keeper& k)
 {
     std::string text;
-    if (!receive_text(k.channel, text)) {
+    switch (receive_text(k.channel, text)) {
+    case received_message::text:
+        confirm_text(k.channel, take_clipboard(k, std::move(text)));
+        return;
+    case received_message::unheld:
+        confirm_text(k.channel, false);
+        return;
+    case received_message::ended:
         close(k.channel);
         k.channel = -1;
         return;
     }
-    confirm_text(k.channel, take_clipboard(k, std::move(text)));
 }
 
 // Dispatches what has come from the compositor and gets ready to read more;
@@ -285,6 +294,7 @@ void keep_wayland_clipboard(int channel)
 {
     keeper k;
     k.channel = channel;
+    k.transfers.reserve(most_transfers);
     // Connecting takes a moment, spent here while Brantivo starts rather than
     // when it writes.
     connect_keeper(k);
@@ -297,15 +307,18 @@ void keep_wayland_clipboard(int channel)
         if (k.channel < 0 && k.sources.empty() && k.transfers.empty())
             _exit(0);
 
-        std::vector<pollfd> ready;
+        // Readers, the compositor and Brantivo; in an array of fixed size, so
+        // that however many readers come, the loop needs no memory.
+        std::array<pollfd, most_transfers + 2> ready;
+        std::size_t count = 0;
         for (const transfer& t : k.transfers)
-            ready.push_back({t.fd, POLLOUT, 0});
-        const std::size_t display_at = ready.size();
+            ready[count++] = {t.fd, POLLOUT, 0};
+        const std::size_t display_at = count;
         if (reading)
-            ready.push_back({wl_display_get_fd(k.connection.display), display_events, 0});
-        const std::size_t channel_at = ready.size();
+            ready[count++] = {wl_display_get_fd(k.connection.display), display_events, 0};
+        const std::size_t channel_at = count;
         if (k.channel >= 0)
-            ready.push_back({k.channel, POLLIN, 0});
+            ready[count++] = {k.channel, POLLIN, 0};
         // Without readers we wait for the compositor or Brantivo; with them,
         // at most until the first of them stalls for good.
         int timeout = -1;
@@ -313,7 +326,7 @@ void keep_wayland_clipboard(int channel)
             const int until_stalled = milliseconds_until(t.last_progress + stall_limit) + 1;
             timeout = timeout < 0 ? until_stalled : std::min(timeout, until_stalled);
         }
-        const int polled = poll(ready.data(), ready.size(), timeout);
+        const int polled = poll(ready.data(), count, timeout);
         if (polled < 0 && errno != EINTR && errno != EAGAIN)
             _exit(1);
 
