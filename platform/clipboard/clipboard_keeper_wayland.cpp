@@ -7,7 +7,8 @@
 // Readers ask for the text with a pipe each (the source's `send` event); the
 // keeper writes to every pipe from its one poll loop without ever blocking,
 // so a reader that does not read holds up nobody but itself, and is dropped
-// once it has taken nothing for a while.
+// once it has taken nothing for a while, or sooner when a new reader needs
+// its place.
 
 #include "clipboard_backend.hpp"
 #include "keeper_channel.hpp"
@@ -35,7 +36,8 @@ using namespace std::chrono_literals;
 constexpr auto take_deadline = 800ms;
 constexpr auto connect_deadline = 1s;
 // A reader that takes nothing for this long is dropped; the number of readers
-// served at once is bounded too, so that no reader can use up our descriptors.
+// served at once is bounded too, so that no reader can use up our descriptors
+// (the longest stalled gives way to a new one).
 constexpr auto stall_limit = 10s;
 constexpr std::size_t most_transfers = 64;
 
@@ -72,18 +74,55 @@ bool is_text_type(const char* type)
                        [type](const char* text_type) { return strcasecmp(type, text_type) == 0; });
 }
 
+// Writes what the reader's pipe takes now; false once the transfer is over.
+bool send_some(transfer& t)
+{
+    const std::string& text = *t.text;
+    while (t.sent < text.size()) {
+        const ssize_t written = write(t.fd, text.data() + t.sent, text.size() - t.sent);
+        if (written > 0) {
+            t.sent += static_cast<std::size_t>(written);
+            t.last_progress = steady::now();
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        // EAGAIN: the pipe is full, wait for the reader; anything else
+        // (EPIPE: the reader has gone) ends the transfer.
+        return written < 0 && errno == EAGAIN;
+    }
+    return false;
+}
+
 void on_send(void* data, wl_proxy*, const char* type, int32_t fd)
 {
     auto& from = *static_cast<source*>(data);
     keeper& k = *from.owner;
-    if (!is_text_type(type) || k.transfers.size() >= most_transfers) {
+    if (!is_text_type(type)) {
         close(fd);
         return;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // A pipe with room for the whole text is served at once, however many
+    // readers wait: a paste gets its text while others stall.
+    transfer asked{fd, from.text, 0, steady::now()};
+    if (!send_some(asked)) {
+        close(fd);
+        return;
+    }
+    // At the bound, the reader that has taken nothing for the longest time
+    // gives way, as on X11: readers that stall hold up nobody's paste.
+    if (k.transfers.size() >= most_transfers) {
+        const auto stalest = std::min_element(k.transfers.begin(), k.transfers.end(),
+                                              [](const transfer& a, const transfer& b) {
+                                                  return a.last_progress < b.last_progress;
+                                              });
+        close(stalest->fd);
+        k.transfers.erase(stalest);
+    }
     // Within the capacity reserved at the start: no allocation, which a
     // listener called from libwayland's C code could not let fail.
-    k.transfers.push_back({fd, from.text, 0, steady::now()});
+    k.transfers.push_back(std::move(asked));
 }
 
 void on_cancelled(void* data, wl_proxy*)
@@ -226,26 +265,6 @@ bool take_clipboard(keeper& k, std::string text)
     if (!owned)
         ours.cancelled = true;
     return owned;
-}
-
-// Writes what the reader's pipe takes now; false once the transfer is over.
-bool send_some(transfer& t)
-{
-    const std::string& text = *t.text;
-    while (t.sent < text.size()) {
-        const ssize_t written = write(t.fd, text.data() + t.sent, text.size() - t.sent);
-        if (written > 0) {
-            t.sent += static_cast<std::size_t>(written);
-            t.last_progress = steady::now();
-            continue;
-        }
-        if (written < 0 && errno == EINTR)
-            continue;
-        // EAGAIN: the pipe is full, wait for the reader; anything else
-        // (EPIPE: the reader has gone) ends the transfer.
-        return written < 0 && errno == EAGAIN;
-    }
-    return false;
 }
 
 void handle_message(keeper& k)

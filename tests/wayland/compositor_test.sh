@@ -307,6 +307,38 @@ if [ "$compositor" != mutter ]; then
   kill -TERM -- "-$silent" 2>/dev/null || true
 fi
 
+# Readers that ask for the text and never take it, their pipes full before
+# they hand them over, fill the keeper's transfers; a paste that comes then
+# gets the text at once, the URL as well as a text larger than a pipe holds,
+# which needs a transfer of its own. The keeper holds no more descriptors
+# than its bound of transfers allows.
+stalled_readers_give_way() {
+  echo "case: readers that never read hold up no paste"
+  cp "$(dirname "$silent_owner")/stalling_reader" "$work/stalling_reader"
+  local text output keeper stalling begin seen took descriptors
+  for text in "$url" "$(head -c 100000 /dev/zero | tr '\0' 's')"; do
+    output=$(in_session timeout 10 "$work/clipboard_writer" "$text" </dev/null 2>/dev/null) ||
+      fail "clipboard_writer failed"
+    keeper=$(head -n 1 <<<"$output")
+    wait_for 5 wayland_text_is "$text" || fail "wl-paste does not read what clipboard_writer wrote"
+    # More than the keeper serves at once.
+    start "$work/stalling_reader.log" "$work/stalling_reader" 100
+    stalling=$started
+    wait_for 10 grep -q asked "$work/stalling_reader.log" ||
+      fail "the stalling readers did not ask: $(cat "$work/stalling_reader.log")"
+    begin=$(date +%s%N)
+    seen=$(wayland_text)
+    took=$((($(date +%s%N) - begin) / 1000000))
+    [ "$seen" = "$text" ] ||
+      fail "with 100 stalled readers wl-paste read ${#seen} bytes after $took ms, expected ${#text}"
+    [ $took -lt 5000 ] || fail "with 100 stalled readers wl-paste took $took ms"
+    descriptors=$(ls "/proc/$keeper/fd" | wc -l)
+    [ "$descriptors" -le 80 ] || fail "the keeper holds $descriptors descriptors"
+    echo "  wl-paste of ${#text} bytes with 100 stalled readers: $took ms; the keeper holds $descriptors descriptors"
+    kill -TERM -- "-$stalling" 2>/dev/null || true
+  done
+}
+
 # An owner whose text never ends, read by Brantivo under a limit of address
 # space just above what a normal run maps (1 GiB; the text's own limit would
 # need more): memory runs out before the text's limit, and the run ends as
@@ -327,6 +359,7 @@ endless_owner_under_a_memory_limit() {
 }
 
 if [ "$compositor" != mutter ]; then
+  stalled_readers_give_way
   endless_owner_under_a_memory_limit
 fi
 
