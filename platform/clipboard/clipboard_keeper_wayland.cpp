@@ -7,7 +7,8 @@
 // Readers ask for the text with a pipe each (the source's `send` event); the
 // keeper writes to every pipe from its one poll loop without ever blocking,
 // so a reader that does not read holds up nobody but itself, and is dropped
-// once it has taken nothing for a while.
+// once it has taken nothing for a while, or sooner when a new reader needs
+// its place.
 
 #include "clipboard_backend.hpp"
 #include "keeper_channel.hpp"
@@ -16,6 +17,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -34,7 +36,8 @@ using namespace std::chrono_literals;
 constexpr auto take_deadline = 800ms;
 constexpr auto connect_deadline = 1s;
 // A reader that takes nothing for this long is dropped; the number of readers
-// served at once is bounded too, so that no reader can use up our descriptors.
+// served at once is bounded too, so that no reader can use up our descriptors
+// (the longest stalled gives way to a new one).
 constexpr auto stall_limit = 10s;
 constexpr std::size_t most_transfers = 64;
 
@@ -71,16 +74,55 @@ bool is_text_type(const char* type)
                        [type](const char* text_type) { return strcasecmp(type, text_type) == 0; });
 }
 
+// Writes what the reader's pipe takes now; false once the transfer is over.
+bool send_some(transfer& t)
+{
+    const std::string& text = *t.text;
+    while (t.sent < text.size()) {
+        const ssize_t written = write(t.fd, text.data() + t.sent, text.size() - t.sent);
+        if (written > 0) {
+            t.sent += static_cast<std::size_t>(written);
+            t.last_progress = steady::now();
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        // EAGAIN: the pipe is full, wait for the reader; anything else
+        // (EPIPE: the reader has gone) ends the transfer.
+        return written < 0 && errno == EAGAIN;
+    }
+    return false;
+}
+
 void on_send(void* data, wl_proxy*, const char* type, int32_t fd)
 {
     auto& from = *static_cast<source*>(data);
     keeper& k = *from.owner;
-    if (!is_text_type(type) || k.transfers.size() >= most_transfers) {
+    if (!is_text_type(type)) {
         close(fd);
         return;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    k.transfers.push_back({fd, from.text, 0, steady::now()});
+    // A pipe with room for the whole text is served at once, however many
+    // readers wait: a paste gets its text while others stall.
+    transfer asked{fd, from.text, 0, steady::now()};
+    if (!send_some(asked)) {
+        close(fd);
+        return;
+    }
+    // At the bound, the reader that has taken nothing for the longest time
+    // gives way, as on X11: readers that stall hold up nobody's paste.
+    if (k.transfers.size() >= most_transfers) {
+        const auto stalest = std::min_element(k.transfers.begin(), k.transfers.end(),
+                                              [](const transfer& a, const transfer& b) {
+                                                  return a.last_progress < b.last_progress;
+                                              });
+        close(stalest->fd);
+        k.transfers.erase(stalest);
+    }
+    // Within the capacity reserved at the start: no allocation, which a
+    // listener called from libwayland's C code could not let fail.
+    k.transfers.push_back(std::move(asked));
 }
 
 void on_cancelled(void* data, wl_proxy*)
@@ -93,7 +135,7 @@ const data_source_listener source_listener{on_send, on_cancelled};
 
 void on_data_offer(void* data, wl_proxy*, wl_proxy* proxy)
 {
-    static_cast<keeper*>(data)->offers.push_back(take_offer(proxy));
+    take_offer(static_cast<keeper*>(data)->offers, proxy);
 }
 
 // Drops the offers the compositor has announced, but `kept`.
@@ -225,35 +267,21 @@ bool take_clipboard(keeper& k, std::string text)
     return owned;
 }
 
-// Writes what the reader's pipe takes now; false once the transfer is over.
-bool send_some(transfer& t)
-{
-    const std::string& text = *t.text;
-    while (t.sent < text.size()) {
-        const ssize_t written = write(t.fd, text.data() + t.sent, text.size() - t.sent);
-        if (written > 0) {
-            t.sent += static_cast<std::size_t>(written);
-            t.last_progress = steady::now();
-            continue;
-        }
-        if (written < 0 && errno == EINTR)
-            continue;
-        // EAGAIN: the pipe is full, wait for the reader; anything else
-        // (EPIPE: the reader has gone) ends the transfer.
-        return written < 0 && errno == EAGAIN;
-    }
-    return false;
-}
-
 void handle_message(keeper& k)
 {
     std::string text;
-    if (!receive_text(k.channel, text)) {
+    switch (receive_text(k.channel, text)) {
+    case received_message::text:
+        confirm_text(k.channel, take_clipboard(k, std::move(text)));
+        return;
+    case received_message::unheld:
+        confirm_text(k.channel, false);
+        return;
+    case received_message::ended:
         close(k.channel);
         k.channel = -1;
         return;
     }
-    confirm_text(k.channel, take_clipboard(k, std::move(text)));
 }
 
 // Dispatches what has come from the compositor and gets ready to read more;
@@ -285,6 +313,7 @@ void keep_wayland_clipboard(int channel)
 {
     keeper k;
     k.channel = channel;
+    k.transfers.reserve(most_transfers);
     // Connecting takes a moment, spent here while Brantivo starts rather than
     // when it writes.
     connect_keeper(k);
@@ -297,15 +326,18 @@ void keep_wayland_clipboard(int channel)
         if (k.channel < 0 && k.sources.empty() && k.transfers.empty())
             _exit(0);
 
-        std::vector<pollfd> ready;
+        // Readers, the compositor and Brantivo; in an array of fixed size, so
+        // that however many readers come, the loop needs no memory.
+        std::array<pollfd, most_transfers + 2> ready;
+        std::size_t count = 0;
         for (const transfer& t : k.transfers)
-            ready.push_back({t.fd, POLLOUT, 0});
-        const std::size_t display_at = ready.size();
+            ready[count++] = {t.fd, POLLOUT, 0};
+        const std::size_t display_at = count;
         if (reading)
-            ready.push_back({wl_display_get_fd(k.connection.display), display_events, 0});
-        const std::size_t channel_at = ready.size();
+            ready[count++] = {wl_display_get_fd(k.connection.display), display_events, 0};
+        const std::size_t channel_at = count;
         if (k.channel >= 0)
-            ready.push_back({k.channel, POLLIN, 0});
+            ready[count++] = {k.channel, POLLIN, 0};
         // Without readers we wait for the compositor or Brantivo; with them,
         // at most until the first of them stalls for good.
         int timeout = -1;
@@ -313,7 +345,7 @@ void keep_wayland_clipboard(int channel)
             const int until_stalled = milliseconds_until(t.last_progress + stall_limit) + 1;
             timeout = timeout < 0 ? until_stalled : std::min(timeout, until_stalled);
         }
-        const int polled = poll(ready.data(), ready.size(), timeout);
+        const int polled = poll(ready.data(), count, timeout);
         if (polled < 0 && errno != EINTR && errno != EAGAIN)
             _exit(1);
 

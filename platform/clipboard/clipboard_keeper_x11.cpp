@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <unistd.h>
 #include <vector>
 
@@ -156,13 +157,12 @@ bool convert_multiple(keeper& k, Window requestor, Atom property)
     if (XGetWindowProperty(k.display, requestor, property, 0, 2 * most_multiple_pairs, False, k.atom.atom_pair,
                            &type, &format, &count, &after, &data) != Success)
         return false;
+    const std::unique_ptr<unsigned char, int (*)(void*)> held(data, XFree);
     std::vector<Atom> pairs;
     if (data && type == k.atom.atom_pair && format == 32 && after == 0) {
         const Atom* items = reinterpret_cast<const Atom*>(data);
         pairs.assign(items, items + count - count % 2);
     }
-    if (data)
-        XFree(data);
     if (pairs.empty())
         return false;
     for (std::size_t i = 0; i < pairs.size(); i += 2) {
@@ -225,8 +225,15 @@ void answer_request(keeper& k, const XSelectionRequestEvent& request)
     reply.target = request.target;
     reply.time = request.time;
     reply.property = None;
-    if (request.selection == k.atom.clipboard && k.text && convert_one(k, request.requestor, request.target, property))
-        reply.property = property;
+    try {
+        if (request.selection == k.atom.clipboard && k.text &&
+            convert_one(k, request.requestor, request.target, property))
+            reply.property = property;
+    } catch (const std::bad_alloc&) {
+        // No memory for what the request takes (a MULTIPLE's pairs, an INCR
+        // transfer's record): it is refused, and the text stays served.
+        reply.property = None;
+    }
     // Always answer, refusals too, or the requestor waits for its timeout.
     XSendEvent(k.display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
 }
@@ -307,11 +314,18 @@ void handle_event(keeper& k, const XEvent& event)
     }
 }
 
-// A text from Brantivo, or the end of the channel.
+// A text from Brantivo, one there is no memory for, or the end of the channel.
 void handle_message(keeper& k)
 {
     std::string text;
-    if (!receive_text(k.channel, text)) {
+    switch (receive_text(k.channel, text)) {
+    case received_message::text:
+        confirm_text(k.channel, take_clipboard(k, std::move(text)));
+        return;
+    case received_message::unheld:
+        confirm_text(k.channel, false);
+        return;
+    case received_message::ended:
         close(k.channel);
         k.channel = -1;
         if (!k.text)
@@ -319,7 +333,6 @@ void handle_message(keeper& k)
         ask_manager_to_save(k);
         return;
     }
-    confirm_text(k.channel, take_clipboard(k, std::move(text)));
 }
 
 } // namespace

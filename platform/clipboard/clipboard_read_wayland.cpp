@@ -11,6 +11,7 @@
 // Reads come from one thread (the run's); the connection is made while the
 // backend is chosen, before any thread exists.
 
+#include "arriving_text.hpp"
 #include "clipboard_backend.hpp"
 #include "clipboard_read_limits.hpp"
 #include "wayland_data_control.hpp"
@@ -43,7 +44,7 @@ struct selection_watch {
 
 void on_data_offer(void* data, wl_proxy*, wl_proxy* proxy)
 {
-    static_cast<selection_watch*>(data)->offers.push_back(take_offer(proxy));
+    take_offer(static_cast<selection_watch*>(data)->offers, proxy);
 }
 
 void on_selection(void* data, wl_proxy*, wl_proxy* proxy)
@@ -76,25 +77,25 @@ const char* text_type_of(const data_offer& selected)
 }
 
 // The owner's answer from the pipe: up to its end or its first zero byte,
-// whichever comes first. False when the owner breaks the limits.
+// whichever comes first. False when the owner breaks the limits, or sends
+// more than there is memory for.
 bool read_answer(int from, std::string& text)
 {
     read_limits limits;
+    arriving_text arriving;
     char buffer[1 << 16];
     for (;;) {
         const ssize_t got = read(from, buffer, sizeof buffer);
         if (got > 0) {
             const auto size = static_cast<std::size_t>(got);
-            if (!limits.add(size))
+            if (!limits.add(size) || !arriving.add({buffer, size}))
                 return false;
-            const char* zero = std::find(buffer, buffer + size, '\0');
-            text.append(buffer, static_cast<std::size_t>(zero - buffer));
-            if (zero != buffer + size)
-                return true;
+            if (arriving.ended())
+                return arriving.take(text);
             continue;
         }
         if (got == 0)
-            return true;
+            return arriving.take(text);
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN)

@@ -11,6 +11,7 @@
 // Reads come from one thread (the run's), which the state here belongs to; it
 // needs no locks.
 
+#include "arriving_text.hpp"
 #include "clipboard_backend.hpp"
 #include "clipboard_read_limits.hpp"
 #include "x11_errors.hpp"
@@ -19,6 +20,7 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -90,12 +92,12 @@ outcome take_answer(read_limits& limits, Atom name, property& answer)
 
 // The pieces of an INCR answer: each is put into our property and taken out
 // again, until an empty piece ends the transfer. A transfer that stalls,
-// drips or grows too large ends with nothing at all, never with the part
-// that came.
+// drips, grows too large or outgrows our memory ends with nothing at all,
+// never with the part that came.
 outcome receive_pieces(read_limits& limits, property& answer)
 {
     const atoms& atom = the_reader.atom;
-    answer.bytes.clear();
+    arriving_text text;
     for (;;) {
         XEvent event;
         if (!wait_for_owner(limits, event))
@@ -112,8 +114,9 @@ outcome receive_pieces(read_limits& limits, property& answer)
         answer.type = piece.type;
         answer.format = piece.format;
         if (piece.bytes.empty())
-            return outcome::received;
-        answer.bytes += piece.bytes;
+            return text.take(answer.bytes) ? outcome::received : outcome::gave_up;
+        if (!text.add(piece.bytes))
+            return outcome::gave_up;
     }
 }
 
@@ -155,9 +158,16 @@ std::string read_x11_clipboard()
         return {};
     read_limits limits;
     std::string text;
-    outcome result = convert_clipboard(the_reader.atom.utf8_string, limits, text);
-    if (result == outcome::refused)
-        result = convert_clipboard(XA_STRING, limits, text);
+    outcome result;
+    try {
+        result = convert_clipboard(the_reader.atom.utf8_string, limits, text);
+        if (result == outcome::refused)
+            result = convert_clipboard(XA_STRING, limits, text);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out while the text came, in Xlib or here: as when the
+        // text outgrows its limit, there is no text.
+        result = outcome::gave_up;
+    }
     if (result != outcome::received)
         drop_reader();
     if (result != outcome::received)

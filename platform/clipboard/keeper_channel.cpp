@@ -4,9 +4,11 @@
 
 #include "keeper_channel.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -82,15 +84,27 @@ keeper_answer hand_text_to_keeper(int channel, std::string_view text, steady::ti
     return sent ? answer_before(channel, deadline) : keeper_answer::none;
 }
 
-bool receive_text(int channel, std::string& text)
+received_message receive_text(int channel, std::string& text)
 {
     message_header header;
     if (!receive_exactly(channel, &header, sizeof header))
-        return false;
+        return received_message::ended;
     if (std::memcmp(header.tag, message_tag, sizeof header.tag) != 0 || header.size > largest_message)
-        return false;
-    text.resize(header.size);
-    return receive_exactly(channel, text.data(), header.size);
+        return received_message::ended;
+    try {
+        text.resize(header.size);
+    } catch (const std::bad_alloc&) {
+        // The text goes past unread, so that the next message is read whole.
+        for (std::size_t left = header.size; left > 0;) {
+            char passing[1 << 16];
+            const std::size_t part = std::min(left, sizeof passing);
+            if (!receive_exactly(channel, passing, part))
+                return received_message::ended;
+            left -= part;
+        }
+        return received_message::unheld;
+    }
+    return receive_exactly(channel, text.data(), header.size) ? received_message::text : received_message::ended;
 }
 
 void confirm_text(int channel, bool owned)

@@ -26,7 +26,11 @@ enum class keeper_answer { owned, not_owned, none };
 // the answer until `deadline`.
 keeper_answer hand_text_to_keeper(int channel, std::string_view text, steady::time_point deadline);
 
-// The keeper's side. receive_text is false at the end of the channel or on a
-// message that is not one; confirm_text answers the message just received.
-bool receive_text(int channel, std::string& text);
+// The keeper's side. receive_text reads the next message: its text, or
+// `unheld` when there is no memory for the text (the message is read and
+// dropped, and is to be answered as failed), or `ended` at the end of the
+// channel or on a message that is not one. confirm_text answers the message
+// just received.
+enum class received_message { text, unheld, ended };
+received_message receive_text(int channel, std::string& text);
 void confirm_text(int channel, bool owned);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <poll.h>
 
 namespace {
@@ -65,11 +66,17 @@ void on_global_remove(void*, wl_registry*, std::uint32_t)
 
 const wl_registry_listener registry_listener{on_global, on_global_remove};
 
+// Listeners run inside libwayland's C code, which no exception may cross.
 void on_offer_type(void* data, wl_proxy*, const char* mime_type)
 {
     auto& announced = *static_cast<data_offer*>(data);
-    if (announced.types.size() < most_offer_types)
+    if (announced.types.size() >= most_offer_types)
+        return;
+    try {
         announced.types.emplace_back(mime_type);
+    } catch (const std::bad_alloc&) {
+        // Without memory for it, the type is as good as not offered.
+    }
 }
 
 const data_offer_listener offer_listener{on_offer_type};
@@ -229,11 +236,15 @@ void destroy_offer(wl_proxy* offer)
                            WL_MARSHAL_FLAG_DESTROY);
 }
 
-std::unique_ptr<data_offer> take_offer(wl_proxy* proxy)
+void take_offer(std::vector<std::unique_ptr<data_offer>>& offers, wl_proxy* proxy)
 {
-    auto offer = std::make_unique<data_offer>(data_offer{proxy, {}});
-    listen_to_offer(proxy, &offer_listener, offer.get());
-    return offer;
+    try {
+        offers.push_back(std::make_unique<data_offer>(data_offer{proxy, {}}));
+    } catch (const std::bad_alloc&) {
+        destroy_offer(proxy);
+        return;
+    }
+    listen_to_offer(proxy, &offer_listener, offers.back().get());
 }
 
 void listen_to_device(wl_proxy* device, const data_device_listener* listener, void* data)

@@ -102,10 +102,11 @@ struct data_offer {
     std::vector<std::string> types;
 };
 
-// Takes an announced offer and records the types it names from now on into
-// the result, which must therefore stay where it is until the offer is
-// destroyed.
-std::unique_ptr<data_offer> take_offer(wl_proxy* proxy);
+// Takes an announced offer into `offers` and records the types it names from
+// now on there; the record stays where it is until the offer is destroyed.
+// An offer there is no memory to record is destroyed at once: a selection
+// that names it then names none, as an empty selection does.
+void take_offer(std::vector<std::unique_ptr<data_offer>>& offers, wl_proxy* proxy);
 
 // The protocol's events. The listeners' layouts are those the scanner
 // generates for either protocol.

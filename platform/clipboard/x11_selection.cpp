@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -50,16 +52,18 @@ bool take_property(Display* display, Window window, Atom name, property& out, st
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, name, 0, units, True, AnyPropertyType, &type, &format, &count,
-                           &after, &data) != Success)
+    const int status = XGetWindowProperty(display, window, name, 0, units, True, AnyPropertyType, &type, &format,
+                                          &count, &after, &data);
+    if (status == BadAlloc)
+        throw std::bad_alloc();
+    if (status != Success)
         return false;
+    const std::unique_ptr<unsigned char, int (*)(void*)> held(data, XFree);
     out.type = type;
     out.format = format;
     out.incomplete = after > 0 || (format == 8 && count > limit);
     out.bytes.clear();
     if (format == 8 && data)
         out.bytes.assign(reinterpret_cast<const char*>(data), count);
-    if (data)
-        XFree(data);
     return type != None;
 }

@@ -74,5 +74,6 @@ struct property {
 
 // Reads a property of `window`, up to `limit` bytes, and deletes it when it
 // was taken whole; deleting is also what asks an INCR sender for its next
-// piece.
+// piece. Throws std::bad_alloc when there is no memory for the value, in
+// Xlib or here.
 bool take_property(Display* display, Window window, Atom name, property& out, std::size_t limit);

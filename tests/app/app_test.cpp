@@ -407,6 +407,49 @@ TEST_F(brantivo_run, hostile_clipboard_owners_read_as_no_text)
     }
 }
 
+// A read that runs out of memory: under a limit of address space, as in a
+// memory-limited session or container, an owner whose INCR pieces never end
+// uses up the memory there is, possibly before the text reaches its own
+// limit. The run must end as one without a key, never abort. The limit is
+// set in Brantivo's process alone, by prlimit, which execs it. A normal run
+// maps about 1000 MiB at its peak, most of it Mesa's software OpenGL, which
+// makes do with less under a limit (down to about 580 MiB, measured on 2
+// cores): 1 GiB leaves a normal run as it is and less room than the text's
+// limit; 1.5 GiB is the case as users met it.
+TEST_F(brantivo_run, a_read_that_runs_out_of_memory_reads_as_no_text)
+{
+    using how = fake_owner::behaviour;
+    const struct {
+        const char* what;
+        long limit_mib;
+        how behaviour;
+        bool gives_the_url;
+    } cases[] = {
+        {"1 GiB, advertisement data", 1024, how::answers, true},
+        {"1 GiB, pieces that never end", 1024, how::sends_endless_pieces, false},
+        {"1.5 GiB, pieces that never end", 1536, how::sends_endless_pieces, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fake_owner owner({{"UTF8_STRING", ad_data}, {"STRING", ad_data}}, c.behaviour);
+        const Window owner_before = clipboard_owner();
+        const finished_run run =
+            run_brantivo(nullptr, {"prlimit", "--as=" + std::to_string(c.limit_mib << 20), "--", BRANTIVO_EXE});
+        EXPECT_EQ(run.status, 0) << "134: aborted";
+        EXPECT_LT(run.seconds, 60) << "the run hung on its owner";
+        ASSERT_TRUE(run.tone.heard);
+        if (c.gives_the_url) {
+            EXPECT_EQ(run.clipboard_after, watch_url);
+            EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+        } else {
+            EXPECT_EQ(clipboard_owner(), owner_before) << "the owner's clipboard was taken";
+            EXPECT_NEAR(run.tone.frequency_hz, 44, 1);
+        }
+        std::printf("%s: status %d, %.2f s, peak %ld MiB resident\n", c.what, run.status, run.seconds,
+                    run.peak_resident_mib);
+    }
+}
+
 // A close request reaches a run that is still reading from an owner that
 // drips its text. The read gives up on the drip 2 s after it began, so a run
 // whose end waits for the read ends no sooner than 2 s after its start. A

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +22,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -134,6 +137,15 @@ TEST(ClipboardRead, TakesALargeTextWhole)
     const std::string read = read_clipboard_text();
     EXPECT_EQ(read.size(), text.size());
     EXPECT_TRUE(read == text) << "the bytes differ";
+
+    // A zero byte ends a text that comes in pieces as it ends a short one.
+    const std::size_t zero_at = text.size() / 2 + 1;
+    std::string with_zero = text;
+    with_zero[zero_at] = '\0';
+    put(xclip_in, with_zero);
+    const std::string cut = read_clipboard_text();
+    EXPECT_EQ(cut.size(), zero_at);
+    EXPECT_TRUE(cut.compare(0, std::string::npos, text, 0, zero_at) == 0) << "the bytes differ";
 }
 
 long peak_resident_mib()
@@ -348,6 +360,55 @@ TEST(ClipboardWrite, KeepsServingWhenTheManagerKeptNothing)
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(process_gone(writer.keeper));
     EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "kept by the keeper");
+}
+
+// The keeper, forked by this process at its first write.
+pid_t keeper_of_this_process()
+{
+    const auto program = std::filesystem::read_symlink("/proc/self/exe");
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        char state;
+        int parent;
+        std::error_code unreadable;
+        if (std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %d", &state, &parent) == 2 && parent == getpid() &&
+            std::filesystem::read_symlink(entry.path() / "exe", unreadable) == program)
+            return std::stoi(entry.path().filename().string());
+    }
+    return 0;
+}
+
+// How much address space a process has mapped.
+rlim_t mapped_bytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0)
+            return static_cast<rlim_t>(std::stoul(line.substr(7))) << 10;
+    }
+    return 0;
+}
+
+// A keeper that has no memory for a new text (its address space is limited
+// here, as a memory-limited session may) refuses it, and stays: it goes on
+// serving the text it has, and takes the next one.
+TEST(ClipboardWrite, KeeperWithoutMemoryForATextKeepsTheOneItHas)
+{
+    ASSERT_TRUE(write_clipboard_text("the text before"));
+    const pid_t keeper = keeper_of_this_process();
+    ASSERT_GT(keeper, 0);
+    const rlim_t room = mapped_bytes(keeper) + (rlim_t{32} << 20);
+    const rlimit limit{room, room};
+    ASSERT_EQ(prlimit(keeper, RLIMIT_AS, &limit, nullptr), 0);
+
+    EXPECT_FALSE(write_clipboard_text(std::string(std::size_t{64} << 20, 'x')));
+    EXPECT_FALSE(process_gone(keeper));
+    EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "the text before");
+    EXPECT_TRUE(write_clipboard_text("the text after"));
+    EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "the text after");
 }
 
 // Requests the keeper must not obey: a SelectionClear that the server did not

@@ -418,16 +418,70 @@ if [ "$compositor" != mutter ]; then
 fi
 
 # On sway, a tiling desktop, Brantivo's window floats beside a window the user
-# opened before, which keeps its size (tests/window_managers/watch_tiling.py watches).
+# opened before, which keeps its size (tests/window_managers/watch_tiling.py
+# watches).
 window_floats_beside_the_users() {
-  echo "case: Brantivo's window floats, and the window opened before keeps its size"
   start "$work/xev-structure.log" xev -event structure
-  local users_window=$started
   "$here/../window_managers/watch_tiling.py" --socket "$(compositor_env SWAYSOCK)" --before-log "$work/xev-structure.log" \
     -- "${as_user[@]}" env -i "${session_env[@]}" "$work/brantivo" || fail "see above"
-  kill -TERM -- "-$users_window" 2>/dev/null || true
 }
-[ "$compositor" != sway ] || window_floats_beside_the_users
+
+# Readers that ask for the text and never take it, their pipes full before
+# they hand them over, fill the keeper's transfers; a paste that comes then
+# gets the text at once, the URL as well as a text larger than a pipe holds,
+# which needs a transfer of its own. The keeper holds no more descriptors
+# than its bound of transfers allows.
+stalled_readers_give_way() {
+  cp "$(dirname "$silent_owner")/stalling_reader" "$work/stalling_reader"
+  local text output keeper stalling begin seen took descriptors
+  for text in "$url" "$(head -c 100000 /dev/zero | tr '\0' 's')"; do
+    output=$(in_session timeout 10 "$work/clipboard_writer" "$text" </dev/null 2>/dev/null) ||
+      fail "clipboard_writer failed"
+    keeper=$(head -n 1 <<<"$output")
+    wait_for 5 wayland_text_is "$text" || fail "wl-paste does not read what clipboard_writer wrote"
+    # More than the keeper serves at once.
+    start "$work/stalling_reader.log" "$work/stalling_reader" 100
+    stalling=$started
+    wait_for 10 grep -q asked "$work/stalling_reader.log" ||
+      fail "the stalling readers did not ask: $(cat "$work/stalling_reader.log")"
+    begin=$(date +%s%N)
+    seen=$(wayland_text)
+    took=$((($(date +%s%N) - begin) / 1000000))
+    [ "$seen" = "$text" ] ||
+      fail "with 100 stalled readers wl-paste read ${#seen} bytes after $took ms, expected ${#text}"
+    [ $took -lt 5000 ] || fail "with 100 stalled readers wl-paste took $took ms"
+    descriptors=$(ls "/proc/$keeper/fd" | wc -l)
+    [ "$descriptors" -le 80 ] || fail "the keeper holds $descriptors descriptors"
+    echo "  wl-paste of ${#text} bytes with 100 stalled readers: $took ms; the keeper holds $descriptors descriptors"
+    kill -TERM -- "-$stalling" 2>/dev/null || true
+  done
+}
+
+# An owner whose text never ends, read by Brantivo under a limit of address
+# space just above what a normal run maps (1 GiB; the text's own limit would
+# need more): memory runs out before the text's limit, and the run ends as
+# one without a key, the owner keeping the clipboard.
+endless_owner_under_a_memory_limit() {
+  cp "$(dirname "$silent_owner")/endless_owner" "$work/endless_owner"
+  start "$work/endless_owner.log" "$work/endless_owner"
+  local begin status=0
+  wait_for 10 grep -q owner "$work/endless_owner.log" || fail "endless_owner did not get the selection"
+  begin=$(date +%s%N)
+  in_session timeout 30 prlimit --as=$((1024 << 20)) -- "$work/brantivo" </dev/null >"$work/brantivo.log" 2>&1 ||
+    status=$?
+  [ $status -eq 0 ] || fail "brantivo exited with $status under the limit: $(tail -n 3 "$work/brantivo.log")"
+  echo "  brantivo ran $((($(date +%s%N) - begin) / 1000000)) ms"
+  ! grep -q cancelled "$work/endless_owner.log" || fail "Brantivo replaced a clipboard it could not read"
+}
+
+if [ "$compositor" != mutter ]; then
+  run_case "readers that never read hold up no paste" stalled_readers_give_way
+  run_case "an owner that never stops sending, under a memory limit: no text, no abort" \
+    endless_owner_under_a_memory_limit
+fi
+if [ "$compositor" = sway ]; then
+  run_case "Brantivo's window floats, and the window opened before keeps its size" window_floats_beside_the_users
+fi
 
 [ ! -s "$work/xclip.err" ] || echo "note: xclip was refused before it got the text: $(sort "$work/xclip.err" | uniq -c)"
 offered=$(cat "$offered_file" 2>/dev/null || echo unknown)
