@@ -269,19 +269,10 @@ bool take_clipboard(keeper& k, std::string text)
 
 void handle_message(keeper& k)
 {
-    std::string text;
-    switch (receive_text(k.channel, text)) {
-    case received_message::text:
-        confirm_text(k.channel, take_clipboard(k, std::move(text)));
+    if (serve_next_message(k.channel, [&k](std::string&& text) { return take_clipboard(k, std::move(text)); }))
         return;
-    case received_message::unheld:
-        confirm_text(k.channel, false);
-        return;
-    case received_message::ended:
-        close(k.channel);
-        k.channel = -1;
-        return;
-    }
+    close(k.channel);
+    k.channel = -1;
 }
 
 // Dispatches what has come from the compositor and gets ready to read more;

@@ -317,22 +317,13 @@ void handle_event(keeper& k, const XEvent& event)
 // A text from Brantivo, one there is no memory for, or the end of the channel.
 void handle_message(keeper& k)
 {
-    std::string text;
-    switch (receive_text(k.channel, text)) {
-    case received_message::text:
-        confirm_text(k.channel, take_clipboard(k, std::move(text)));
+    if (serve_next_message(k.channel, [&k](std::string&& text) { return take_clipboard(k, std::move(text)); }))
         return;
-    case received_message::unheld:
-        confirm_text(k.channel, false);
-        return;
-    case received_message::ended:
-        close(k.channel);
-        k.channel = -1;
-        if (!k.text)
-            _exit(0);
-        ask_manager_to_save(k);
-        return;
-    }
+    close(k.channel);
+    k.channel = -1;
+    if (!k.text)
+        _exit(0);
+    ask_manager_to_save(k);
 }
 
 } // namespace

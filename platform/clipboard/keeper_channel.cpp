@@ -72,17 +72,10 @@ keeper_answer answer_before(int channel, steady::time_point deadline)
     }
 }
 
-} // namespace
-
-keeper_answer hand_text_to_keeper(int channel, std::string_view text, steady::time_point deadline)
-{
-    message_header header;
-    std::memcpy(header.tag, message_tag, sizeof header.tag);
-    header.size = static_cast<std::uint32_t>(text.size());
-    const bool sent = send_before(channel, reinterpret_cast<const char*>(&header), sizeof header, deadline) &&
-                      send_before(channel, text.data(), text.size(), deadline);
-    return sent ? answer_before(channel, deadline) : keeper_answer::none;
-}
+// The next message: its text, or `unheld` when there is no memory for the
+// text (the message is read past), or `ended` at the end of the channel or on
+// a message that is not one.
+enum class received_message { text, unheld, ended };
 
 received_message receive_text(int channel, std::string& text)
 {
@@ -107,8 +100,36 @@ received_message receive_text(int channel, std::string& text)
     return receive_exactly(channel, text.data(), header.size) ? received_message::text : received_message::ended;
 }
 
-void confirm_text(int channel, bool owned)
+void answer_message(int channel, bool owned)
 {
     const char answer = owned ? 1 : 0;
     send(channel, &answer, 1, MSG_NOSIGNAL);
+}
+
+} // namespace
+
+keeper_answer hand_text_to_keeper(int channel, std::string_view text, steady::time_point deadline)
+{
+    message_header header;
+    std::memcpy(header.tag, message_tag, sizeof header.tag);
+    header.size = static_cast<std::uint32_t>(text.size());
+    const bool sent = send_before(channel, reinterpret_cast<const char*>(&header), sizeof header, deadline) &&
+                      send_before(channel, text.data(), text.size(), deadline);
+    return sent ? answer_before(channel, deadline) : keeper_answer::none;
+}
+
+bool serve_next_message(int channel, const std::function<bool(std::string&& text)>& take)
+{
+    std::string text;
+    switch (receive_text(channel, text)) {
+    case received_message::text:
+        answer_message(channel, take(std::move(text)));
+        return true;
+    case received_message::unheld:
+        answer_message(channel, false);
+        return true;
+    case received_message::ended:
+        break;
+    }
+    return false;
 }

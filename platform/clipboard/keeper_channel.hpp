@@ -11,6 +11,7 @@
 #include "clipboard_read_limits.hpp"
 #include "deadline.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,11 +27,9 @@ enum class keeper_answer { owned, not_owned, none };
 // the answer until `deadline`.
 keeper_answer hand_text_to_keeper(int channel, std::string_view text, steady::time_point deadline);
 
-// The keeper's side. receive_text reads the next message: its text, or
-// `unheld` when there is no memory for the text (the message is read and
-// dropped, and is to be answered as failed), or `ended` at the end of the
-// channel or on a message that is not one. confirm_text answers the message
-// just received.
-enum class received_message { text, unheld, ended };
-received_message receive_text(int channel, std::string& text);
-void confirm_text(int channel, bool owned);
+// The keeper's side: reads the next message and hands its text to `take`,
+// which tells whether the keeper now owns the clipboard with it; that is the
+// answer. A text there is no memory for is read past and answered as not
+// owned, without `take`. False at the end of the channel, or on a message that
+// is not one.
+bool serve_next_message(int channel, const std::function<bool(std::string&& text)>& take);

@@ -226,6 +226,20 @@ TEST_F(brantivo_run, texts_without_an_id_stay_on_the_clipboard_with_the_low_tone
     }
 }
 
+// Sends Brantivo's window a close request, as its close button does, as soon
+// as the window is there; returns when it was sent, or nothing when no window
+// came within 5 s.
+clock_type::time_point close_window_once_shown()
+{
+    x_observer x;
+    const x_observer::window_id window = x.wait_for_window(5s, "Brantivo");
+    if (window == 0)
+        return {};
+    const auto sent = clock_type::now();
+    x.send_close_request(window);
+    return sent;
+}
+
 long long milliseconds(clock_type::duration duration)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
@@ -256,11 +270,7 @@ TEST_F(brantivo_run, a_close_request_during_the_wait_ends_at_once_and_keeps_the_
                 std::this_thread::sleep_for(10ms);
             }
             // The run's thread may get there before the window exists.
-            x_observer x;
-            const x_observer::window_id window = x.wait_for_window(5s, "Brantivo");
-            ASSERT_NE(window, 0u);
-            sent = clock_type::now();
-            x.send_close_request(window);
+            sent = close_window_once_shown();
         });
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
@@ -462,13 +472,7 @@ TEST_F(brantivo_run, a_close_request_ends_a_run_waiting_for_the_clipboard)
     for (int attempt = 1; attempt <= 5; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         clock_type::time_point sent;
-        const finished_run run = run_brantivo([&](clock_type::time_point) {
-            x_observer x;
-            const x_observer::window_id window = x.wait_for_window(5s, "Brantivo");
-            ASSERT_NE(window, 0u);
-            sent = clock_type::now();
-            x.send_close_request(window);
-        });
+        const finished_run run = run_brantivo([&](clock_type::time_point) { sent = close_window_once_shown(); });
         EXPECT_EQ(run.status, 0);
         EXPECT_FALSE(run.tone.heard);
         ASSERT_NE(sent, clock_type::time_point{}) << "the window never came";
