@@ -7,7 +7,7 @@ set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libx11-dev libwayland-dev freeglut3-dev libglew-dev libopenal-dev)
 test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xclip xsel xdotool x11-utils
+  xvfb xclip xsel xdotool x11-utils pulseaudio pulseaudio-utils
   sway kwin-wayland mutter xwayland wl-clipboard dbus-daemon python3-dbus
   lintian man-db file)
 package_packages=(dpkg-dev)
