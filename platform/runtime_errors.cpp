@@ -13,7 +13,7 @@ void raise_error(int code)
         std::fprintf(stderr, "brantivo: error %d\n", code);
     // The end waits for the window's start-up, which need not wait any longer
     // for the run.
-    let_window_and_sound_start();
+    let_window_start();
     end_with_status(code);
 }
 

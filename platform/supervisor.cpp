@@ -78,10 +78,10 @@ void run_program(int argc, char** argv, void (*run)())
     // The clipboard service forks, which is only safe while this is the
     // process's one thread. It uses the display the window will be on.
     start_clipboard_service(display_option(argc, argv));
-    // The sound thread and the window load their libraries and open the
-    // device and the display only once the run lets them
-    // (wait_until_window_and_sound_may_start), so that the run's first steps
-    // have the processor to themselves.
+    // The sound thread loads OpenAL and opens the device at once, beside the
+    // run's clipboard work, which mostly waits on the X server. The window
+    // loads its toolkit and opens the display only once the run and the sound
+    // let it (wait_until_window_may_start).
     open_audio_device();
     create_default_screen();
     note_runtime_started();

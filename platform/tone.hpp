@@ -17,8 +17,8 @@ void play_tone(int frequency_hz, int duration_ticks);
 std::vector<std::int16_t> tone_samples(int frequency_hz, int duration_ticks);
 
 // For the runtime's start-up and end. open_audio_device starts the sound
-// thread, which opens the default device and feeds it, and returns at once;
-// call it before the process starts other threads. Until the device is open
+// thread, which opens the default device at once and feeds it, and returns at
+// once; call it before the process starts other threads. Until the device is open
 // the tones wait in the stream; without a usable device, or with one that
 // never answers, nothing plays, while play_tone still checks its arguments
 // and a long tone still waits as long, so the run keeps its timing.
