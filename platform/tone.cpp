@@ -310,7 +310,6 @@ void open_audio_device()
             return;
         stream.device = device_state::opening;
     }
-    quiet_sound_libraries();
     std::thread(play_through_device).detach();
 }
 

@@ -26,10 +26,6 @@ struct openal_calls {
     LPALSOURCEPLAY alSourcePlay;
 };
 
-// Called once, before the process starts its threads: settles how the sound
-// libraries report their troubles.
-void quiet_sound_libraries();
-
 // The library's calls, or nullptr when it is not there. Called from the sound
 // thread only.
 const openal_calls* load_openal();

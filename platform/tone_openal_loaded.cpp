@@ -4,6 +4,8 @@
 // beside that work instead.
 #include "tone_openal.hpp"
 
+#include "tone.hpp"
+
 #include "loaded_symbol.hpp"
 
 #include <cstdlib>
