@@ -166,7 +166,11 @@ public:
         device_ = al_.alcOpenDevice(nullptr);
         if (device_ == nullptr)
             return false;
-        context_ = al_.alcCreateContext(device_, nullptr);
+        // OpenAL Soft zeroes all of its voices when the context is made, and
+        // their auxiliary sends (for effects, which Brantivo has none of) are
+        // a tenth of them: without sends the device opens that much sooner.
+        const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+        context_ = al_.alcCreateContext(device_, attributes);
         if (context_ == nullptr || !al_.alcMakeContextCurrent(context_))
             return false;
         al_.alGetError();

@@ -7,6 +7,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/efx.h>
 
 struct openal_calls {
     LPALCOPENDEVICE alcOpenDevice;
