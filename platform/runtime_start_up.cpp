@@ -16,7 +16,7 @@ namespace {
 std::mutex& start_up_lock = *new std::mutex;
 std::condition_variable& start_up_changed = *new std::condition_variable;
 bool run_lets_window_start = false;
-bool sound_start_up_over = false;
+bool sound_lets_window_start = false;
 bool window_start_up_over = false;
 
 } // namespace
@@ -33,7 +33,15 @@ void let_window_start()
 void note_sound_start_up_over()
 {
     std::lock_guard lock(start_up_lock);
-    sound_start_up_over = true;
+    sound_lets_window_start = true;
+    start_up_changed.notify_all();
+}
+
+void let_window_start_for_end()
+{
+    std::lock_guard lock(start_up_lock);
+    run_lets_window_start = true;
+    sound_lets_window_start = true;
     start_up_changed.notify_all();
 }
 
@@ -42,7 +50,7 @@ void wait_until_window_may_start()
     std::unique_lock lock(start_up_lock);
     const std::int64_t left = std::max<std::int64_t>(0, window_start_limit_ms - runtime_milliseconds());
     start_up_changed.wait_for(lock, std::chrono::milliseconds(left),
-                              [] { return run_lets_window_start && sound_start_up_over; });
+                              [] { return run_lets_window_start && sound_lets_window_start; });
 }
 
 void note_window_start_up_over()

@@ -61,10 +61,13 @@ inline constexpr int lost_display_status = 3;
 // (let_window_start) and the sound's start-up is over, however it went
 // (note_sound_start_up_over); or until window_start_limit_ms have passed
 // since the process started, so that a stuck sound system or a slow clipboard
-// delays it no longer.
+// delays it no longer. Once the run ends the window waits for nothing
+// (let_window_start_for_end): the end waits for the window's start-up, and
+// the sound has nothing left to play.
 inline constexpr int window_start_limit_ms = 100;
 void let_window_start();
 void note_sound_start_up_over();
+void let_window_start_for_end();
 void wait_until_window_may_start();
 
 // The end waits for the window's start-up, so that a start-up failure (bad
