@@ -1,13 +1,21 @@
 // How soon after launch the watch URL can be pasted, beside the shell
-// one-liner that does the same job, over repeated runs on a private Xvfb;
-// how soon the device plays the tone's first sample; and Brantivo's peak
-// memory. The peer that waits for the URL asks the clipboard
-// every millisecond through Brantivo's own X11 clipboard reader, a cheap
-// request that leaves the machine's cores to the programs being timed.
+// one-liner that does the same job; how soon the tone's block starts on the
+// sound device and its first audible sample plays, through OpenAL Soft's
+// wave-file backend and through a real PulseAudio server; and Brantivo's peak
+// memory. Other builds of Brantivo can be timed beside this one, run for run
+// in turns, so that all meet the same state of the machine.
+//
+// Usage: paste_latency_bench [RUNS [OTHER_BRANTIVO...]]
+//
+// The peer that waits for the URL asks the clipboard every millisecond
+// through Brantivo's own X11 clipboard reader, a cheap request that leaves the
+// machine's cores to the programs being timed.
 #include "clipboard.hpp"
 #include "command.hpp"
 #include "heard_tone.hpp"
+#include "pulse_null_sink.hpp"
 #include "test_display.hpp"
+#include "tone.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +24,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -39,6 +48,26 @@ const char* const one_liner =
     "xclip -selection clipboard -o | grep -o '\"addocid\": \"[^\"]\\{0,11\\}' | head -n 1"
     " | sed 's|^\"addocid\": \"|https://www.youtube.com/watch?v=|' | xclip -selection clipboard -i";
 
+// The found-URL tone fills one block of the tone stream (tone.hpp): silence
+// first, so that the tone ends on the block's end. Its first sample is 0, so
+// the first audible one follows the block's start by the silence and one
+// frame.
+constexpr std::size_t block_frames = 4096;
+constexpr double frames_per_second = 44100;
+
+double silence_before_first_audible_ms()
+{
+    const std::vector<std::int16_t> tone = tone_samples(1000, 1);
+    const auto audible = std::find_if(tone.begin(), tone.end(), [](std::int16_t sample) { return sample != 0; });
+    const auto frames = block_frames - tone.size() + static_cast<std::size_t>(audible - tone.begin());
+    return static_cast<double>(frames) * 1000 / frames_per_second;
+}
+
+double milliseconds(clock_type::duration span)
+{
+    return std::chrono::duration<double, std::milli>(span).count();
+}
+
 pid_t spawn(std::vector<const char*> argv)
 {
     argv.push_back(nullptr);
@@ -55,16 +84,6 @@ pid_t spawn(std::vector<const char*> argv)
         std::exit(1);
     }
     return pid;
-}
-
-// Waits for the process; returns its exit status and its peak resident size.
-std::pair<int, long> finish(pid_t pid)
-{
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0) {
-    }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
 }
 
 void put_ad_data()
@@ -88,16 +107,20 @@ std::size_t data_offset(const fs::path& capture)
     return data == std::string::npos || data + 8 > header.size() ? 0 : data + 8;
 }
 
-// When the device started playing, in milliseconds after `start`. OpenAL
+// When the device started playing, in milliseconds after the launch. OpenAL
 // Soft's wave backend writes the mix at the pace of a real device, so at any
 // moment the capture's length says how long the device has been playing: the
 // earliest moment less that length is the start, up to the delay between a
-// write and its sighting here.
+// write and its sighting here. A frame is dated by its place in the capture
+// from there on. The backend mixes an update of 1024 frames (23 ms) once that
+// update's time has passed, so a block handed over during an update is dated
+// at the update's start: up to 23 ms before it was handed over, where a sound
+// card would play it a buffer's length after.
 class playing_start {
 public:
     explicit playing_start(fs::path capture) : capture_(std::move(capture)) {}
 
-    void look(clock_type::time_point start)
+    void look(clock_type::time_point launch)
     {
         struct stat file{};
         if (stat(capture_.c_str(), &file) != 0)
@@ -106,13 +129,12 @@ public:
             offset_ = data_offset(capture_);
         if (offset_ == 0 || static_cast<std::size_t>(file.st_size) <= offset_)
             return;
-        const double played_ms = static_cast<double>((static_cast<std::size_t>(file.st_size) - offset_) / 4) * 1000.0 / 44100.0;
-        const double now_ms = std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-        earliest_ms_ = std::min(earliest_ms_, now_ms - played_ms);
+        const double played_ms = static_cast<double>((static_cast<std::size_t>(file.st_size) - offset_) / 4) * 1000.0 / frames_per_second;
+        earliest_ms_ = std::min(earliest_ms_, milliseconds(clock_type::now() - launch) - played_ms);
     }
 
     bool seen() const { return earliest_ms_ < 1e9; }
-    double milliseconds() const { return earliest_ms_; }
+    double milliseconds_after_launch() const { return earliest_ms_; }
 
 private:
     fs::path capture_;
@@ -122,58 +144,114 @@ private:
 
 struct timed_run {
     double pasteable_ms = 0;
-    double first_sample_ms = -1; // -1: no tone in the capture
+    long peak_kib = 0;
 };
 
-// Milliseconds from the start of `argv` until the clipboard holds the URL,
-// and until the tone's first sample plays when the run is Brantivo's.
-timed_run time_run(const std::vector<const char*>& argv, long* peak_kib, const fs::path& capture)
+// What dates the sound of a run: told the launch's moment just before it,
+// then given a look about every millisecond.
+struct sound_watch {
+    std::function<void(clock_type::time_point launch)> at_launch = [](clock_type::time_point) {};
+    std::function<void(clock_type::time_point launch)> look = [](clock_type::time_point) {};
+};
+
+// Milliseconds from the start of `argv` until the clipboard holds the URL.
+// The watch looks from the launch until the URL is there, and with
+// `until_end` on until the program has ended.
+timed_run time_run(const std::vector<const char*>& argv, bool until_end, const sound_watch& watch)
 {
     put_ad_data();
-    fs::remove(capture);
-    playing_start device_start(capture);
-    const auto start = clock_type::now();
+    const auto launch = clock_type::now();
+    watch.at_launch(launch);
     const pid_t pid = spawn(argv);
-    const auto give_up = start + std::chrono::seconds(5);
+    const auto give_up = launch + std::chrono::seconds(5);
     // sed ends its line with a newline, which the shell's paste keeps.
     for (std::string text; (text = read_clipboard_text()) != url && text != url + "\n";) {
         if (clock_type::now() > give_up) {
             std::fprintf(stderr, "%s never put the URL on the clipboard\n", argv[0]);
             std::exit(1);
         }
-        device_start.look(start);
+        watch.look(launch);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     timed_run timed;
-    timed.pasteable_ms = std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-    // Watching the capture until Brantivo has ended; it is reaped below.
+    timed.pasteable_ms = milliseconds(clock_type::now() - launch);
+    // Watching until the program has ended; it is reaped below.
     const auto has_ended = [pid] {
         siginfo_t ended{};
         return waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0;
     };
-    while (peak_kib && !has_ended() && clock_type::now() < give_up) {
-        device_start.look(start);
+    while (until_end && !has_ended() && clock_type::now() < give_up) {
+        watch.look(launch);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const auto [status, peak] = finish(pid);
-    if (status != 0) {
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s ended with status %d\n", argv[0], status);
         std::exit(1);
     }
-    if (peak_kib) {
-        *peak_kib = std::max(*peak_kib, peak);
-        const heard_tone tone = find_tone(read_wav(capture.string()));
-        if (tone.heard && device_start.seen())
-            timed.first_sample_ms = device_start.milliseconds() + tone.first_frame * 1000.0 / tone.frames_per_second;
-    }
+    watch.look(launch);
+    timed.peak_kib = usage.ru_maxrss;
     return timed;
 }
 
 double median(std::vector<double> values)
 {
+    if (values.empty())
+        return -1;
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// One build's figures over the runs.
+struct brantivo_build {
+    brantivo_build(std::string name, std::string path) : label(std::move(name)), program(std::move(path)) {}
+
+    std::string label;
+    std::string program;
+    std::vector<double> url_ms, block_ms, audible_ms;
+    long peak_kib = 0;
+    std::vector<double> pulse_stream_ms, pulse_block_ms, pulse_audible_ms;
+};
+
+// A run through the wave backend, whose capture dates the device.
+void time_wave_run(brantivo_build& build, const fs::path& capture, double silence_ms)
+{
+    fs::remove(capture);
+    playing_start device_start(capture);
+    const timed_run timed = time_run({build.program.c_str()}, true,
+                                     {.look = [&](clock_type::time_point launch) { device_start.look(launch); }});
+    build.url_ms.push_back(timed.pasteable_ms);
+    build.peak_kib = std::max(build.peak_kib, timed.peak_kib);
+    const heard_tone tone = find_tone(read_wav(capture.string()));
+    if (tone.heard && device_start.seen()) {
+        const double audible = device_start.milliseconds_after_launch() + tone.first_frame * 1000.0 / tone.frames_per_second;
+        build.audible_ms.push_back(audible);
+        build.block_ms.push_back(audible - silence_ms);
+    }
+}
+
+// A run through the PulseAudio server, dated on the server's side.
+void time_pulse_run(brantivo_build& build, pulse_null_sink& server, double silence_ms)
+{
+    time_run({build.program.c_str()}, true,
+             {.at_launch = [&](clock_type::time_point launch) { server.begin(launch); },
+              .look = [&](clock_type::time_point) { server.look(); }});
+    if (server.stream_ms() >= 0)
+        build.pulse_stream_ms.push_back(server.stream_ms());
+    if (server.first_audible_ms() >= 0) {
+        build.pulse_audible_ms.push_back(server.first_audible_ms());
+        build.pulse_block_ms.push_back(server.first_audible_ms() - silence_ms);
+    }
+}
+
+void print_count_note(const brantivo_build& build, std::size_t heard, int runs)
+{
+    if (heard != static_cast<std::size_t>(runs))
+        std::printf("    (%s: the tone was dated in %zu of %d runs)\n", build.label.c_str(), heard, runs);
 }
 
 } // namespace
@@ -181,38 +259,76 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
-    // Another build of Brantivo may be timed in its place, for a comparison.
-    const char* const brantivo = argc > 2 ? argv[2] : BRANTIVO_EXE;
+    std::vector<brantivo_build> builds{brantivo_build("this build", BRANTIVO_EXE)};
+    for (int i = 2; i < argc; ++i)
+        builds.emplace_back(argc == 3 ? "other build" : "other build " + std::to_string(i - 1), argv[i]);
+    const double silence_ms = silence_before_first_audible_ms();
+
     test_display display;
     const fs::path scratch = fs::temp_directory_path() / ("brantivo-paste-bench-" + std::to_string(getpid()));
     fs::create_directories(scratch);
     // The wave backend stands in for a sound card: the device opens as it
-    // would on a desktop, and what it plays goes to a file.
+    // would on a desktop, and what it plays goes to a file. The same settings
+    // keep the samples as they are through PulseAudio.
     std::ofstream(scratch / "alsoft.conf") << "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n"
                                               "dither = false\noutput-limiter = false\n[wave]\nfile = "
                                            << (scratch / "sound.wav").string() << "\n";
     setenv("ALSOFT_CONF", (scratch / "alsoft.conf").c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);
 
-    std::vector<double> brantivo_ms, one_liner_ms, first_sample_ms;
-    long peak_kib = 0;
-    for (int run = 0; run < runs; ++run) {
-        const timed_run timed = time_run({brantivo}, &peak_kib, scratch / "sound.wav");
-        brantivo_ms.push_back(timed.pasteable_ms);
-        if (timed.first_sample_ms >= 0)
-            first_sample_ms.push_back(timed.first_sample_ms);
-        one_liner_ms.push_back(time_run({"sh", "-c", one_liner}, nullptr, scratch / "none.wav").pasteable_ms);
+    // Each round runs every build once, in an order that turns round every
+    // other round, and the one-liner.
+    const auto in_turns = [&](int round, const std::function<void(brantivo_build&)>& time) {
+        for (std::size_t i = 0; i < builds.size(); ++i)
+            time(builds[round % 2 ? builds.size() - 1 - i : i]);
+    };
+    std::vector<double> one_liner_ms;
+    for (int round = 0; round < runs; ++round) {
+        in_turns(round, [&](brantivo_build& build) { time_wave_run(build, scratch / "sound.wav", silence_ms); });
+        one_liner_ms.push_back(time_run({"sh", "-c", one_liner}, false, {}).pasteable_ms);
+    }
+
+    std::printf("Launch until the URL can be pasted, until the tone's block starts on the device, and until\n"
+                "its first audible sample (%.1f ms of the block's silence later), median of %d runs each,\n"
+                "OpenAL Soft's wave backend as the device:\n", silence_ms, runs);
+    for (const brantivo_build& build : builds)
+        std::printf("  %s: %s\n", build.label.c_str(), build.program.c_str());
+    std::printf("  %-28s %9s %9s %9s %9s %12s\n", "", "URL", "block", "audible", "block/URL", "peak memory");
+    for (const brantivo_build& build : builds) {
+        std::printf("  %-28s %6.1f ms %6.1f ms %6.1f ms %9.2f %8.1f MiB\n", build.label.c_str(), median(build.url_ms),
+                    median(build.block_ms), median(build.audible_ms), median(build.block_ms) / median(build.url_ms),
+                    build.peak_kib / 1024.0);
+        print_count_note(build, build.audible_ms.size(), runs);
+    }
+    std::printf("  %-28s %6.1f ms\n", "xclip | grep | sed | xclip", median(one_liner_ms));
+    for (const brantivo_build& build : builds)
+        std::printf("  URL ratio to the one-liner, %s: %.2f\n", build.label.c_str(),
+                    median(build.url_ms) / median(one_liner_ms));
+    for (std::size_t i = 1; i < builds.size(); ++i)
+        std::printf("  URL of this build against %s: %+.1f %%\n", builds[i].label.c_str(),
+                    100 * (median(builds[0].url_ms) / median(builds[i].url_ms) - 1));
+
+    // The same through a real sound server, as desktops play.
+    {
+        pulse_null_sink server(scratch / "pulse");
+        if (!server.running()) {
+            std::printf("Through PulseAudio: skipped, %s\n", server.why_not().c_str());
+        } else {
+            setenv("ALSOFT_DRIVERS", "pulse", 1);
+            setenv("PULSE_SERVER", server.server_address().c_str(), 1);
+            setenv("PULSE_COOKIE", server.cookie_file().c_str(), 1);
+            for (int round = 0; round < runs; ++round)
+                in_turns(round, [&](brantivo_build& build) { time_pulse_run(build, server, silence_ms); });
+            std::printf("Through PulseAudio (a private pulseaudio with a null sink), median of %d runs each: launch\n"
+                        "until OpenAL Soft's playing stream appears on the server (the device is open), until the\n"
+                        "tone's block starts and its first audible sample plays, both on the sink's monitor:\n", runs);
+            std::printf("  %-28s %9s %9s %9s\n", "", "stream", "block", "audible");
+            for (const brantivo_build& build : builds) {
+                std::printf("  %-28s %6.1f ms %6.1f ms %6.1f ms\n", build.label.c_str(), median(build.pulse_stream_ms),
+                            median(build.pulse_block_ms), median(build.pulse_audible_ms));
+                print_count_note(build, build.pulse_audible_ms.size(), runs);
+            }
+        }
     }
     fs::remove_all(scratch);
-
-    std::printf("Launch until the URL can be pasted, median of %d runs each:\n", runs);
-    std::printf("  brantivo                      %7.1f ms\n", median(brantivo_ms));
-    std::printf("  xclip | grep | sed | xclip    %7.1f ms\n", median(one_liner_ms));
-    std::printf("  ratio                         %7.2f\n", median(brantivo_ms) / median(one_liner_ms));
-    if (first_sample_ms.empty())
-        std::printf("Brantivo's tone was never heard\n");
-    else
-        std::printf("Launch until the device plays the tone's first sample, median of %zu: %.1f ms\n",
-                    first_sample_ms.size(), median(first_sample_ms));
-    std::printf("Peak resident memory of brantivo: %.1f MiB\n", peak_kib / 1024.0);
 }

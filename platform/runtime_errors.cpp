@@ -12,8 +12,8 @@ void raise_error(int code)
     else
         std::fprintf(stderr, "brantivo: error %d\n", code);
     // The end waits for the window's start-up, which need not wait any longer
-    // for the run.
-    let_window_and_sound_start();
+    // for the run or the sound.
+    let_window_start_for_end();
     end_with_status(code);
 }
 

@@ -1,7 +1,7 @@
-// The start-up order between the run, the window and the sound: the gate that
-// holds the window's and the sound's start-up back until the run has done its
-// first work, and the latch that tells the end when the window's start-up is
-// over.
+// The start-up order between the run, the sound and the window: the gate that
+// holds the window's start-up back until the run has done its first work and
+// the sound's start-up is over, and the latch that tells the end when the
+// window's start-up is over.
 
 #include "runtime_state.hpp"
 
@@ -15,25 +15,42 @@ namespace {
 // exit().
 std::mutex& start_up_lock = *new std::mutex;
 std::condition_variable& start_up_changed = *new std::condition_variable;
-bool window_and_sound_may_start = false;
+bool run_lets_window_start = false;
+bool sound_lets_window_start = false;
 bool window_start_up_over = false;
 
 } // namespace
 
-void let_window_and_sound_start()
+void let_window_start()
 {
     std::lock_guard lock(start_up_lock);
-    if (window_and_sound_may_start)
+    if (run_lets_window_start)
         return;
-    window_and_sound_may_start = true;
+    run_lets_window_start = true;
     start_up_changed.notify_all();
 }
 
-void wait_until_window_and_sound_may_start()
+void note_sound_start_up_over()
+{
+    std::lock_guard lock(start_up_lock);
+    sound_lets_window_start = true;
+    start_up_changed.notify_all();
+}
+
+void let_window_start_for_end()
+{
+    std::lock_guard lock(start_up_lock);
+    run_lets_window_start = true;
+    sound_lets_window_start = true;
+    start_up_changed.notify_all();
+}
+
+void wait_until_window_may_start()
 {
     std::unique_lock lock(start_up_lock);
-    const std::int64_t left = std::max<std::int64_t>(0, window_and_sound_start_limit_ms - runtime_milliseconds());
-    start_up_changed.wait_for(lock, std::chrono::milliseconds(left), [] { return window_and_sound_may_start; });
+    const std::int64_t left = std::max<std::int64_t>(0, window_start_limit_ms - runtime_milliseconds());
+    start_up_changed.wait_for(lock, std::chrono::milliseconds(left),
+                              [] { return run_lets_window_start && sound_lets_window_start; });
 }
 
 void note_window_start_up_over()

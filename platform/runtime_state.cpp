@@ -70,7 +70,7 @@ void process_events()
 
 void end_program()
 {
-    let_window_and_sound_start();
+    let_window_start_for_end();
     if (!started)
         exit_process(0);
     request_end();

@@ -52,15 +52,23 @@ inline constexpr int lost_display_status = 3;
 // the status into another one.
 [[noreturn]] void exit_process(int status);
 
-// The window's and the sound's start-up (loading their libraries, opening the
-// display and the device) costs tens of milliseconds of processor time. On a
-// machine of few cores that time would be taken from the run's first steps,
-// which for Brantivo are the clipboard work the user waits for; so both wait
-// until the run first plays a tone, waits or ends, or until
-// window_and_sound_start_limit_ms have passed since the process started.
-inline constexpr int window_and_sound_start_limit_ms = 100;
-void let_window_and_sound_start();
-void wait_until_window_and_sound_may_start();
+// The window's start-up (loading the toolkit and OpenGL, opening the display,
+// creating the window) costs tens of milliseconds of processor time. On a
+// machine of few cores it would take that time from the run's first steps,
+// the clipboard work the user waits for, and from the sound's start-up, which
+// runs beside them so that the first tone finds the device open. So the
+// window waits until the run first plays a tone, waits or ends
+// (let_window_start) and the sound's start-up is over, however it went
+// (note_sound_start_up_over); or until window_start_limit_ms have passed
+// since the process started, so that a stuck sound system or a slow clipboard
+// delays it no longer. Once the run ends the window waits for nothing
+// (let_window_start_for_end): the end waits for the window's start-up, and
+// the sound has nothing left to play.
+inline constexpr int window_start_limit_ms = 100;
+void let_window_start();
+void note_sound_start_up_over();
+void let_window_start_for_end();
+void wait_until_window_may_start();
 
 // The end waits for the window's start-up, so that a start-up failure (bad
 // toolkit options, no display) is never hidden behind status 0. The window

@@ -1,5 +1,5 @@
 // The runtime's supervisor, the top of its layers: it starts the services in
-// order (clipboard, sound, screen, the run's and the supervising threads, then
+// order (clipboard, screen, the run's and the supervising threads, sound, then
 // the window on the main thread), keeps the supervising thread's cycle, and
 // carries out the orderly end.
 
@@ -75,14 +75,11 @@ const char* display_option(int argc, char** argv)
 void run_program(int argc, char** argv, void (*run)())
 {
     prepare_display_connections();
-    // The clipboard service forks, which is only safe while this is the
-    // process's one thread. It uses the display the window will be on.
+    // Both are only safe while this is the process's one thread: the sound
+    // libraries' settings go into the environment, and the clipboard service
+    // forks. The clipboard uses the display the window will be on.
+    quiet_sound_libraries();
     start_clipboard_service(display_option(argc, argv));
-    // The sound thread and the window load their libraries and open the
-    // device and the display only once the run lets them
-    // (wait_until_window_and_sound_may_start), so that the run's first steps
-    // have the processor to themselves.
-    open_audio_device();
     create_default_screen();
     note_runtime_started();
     start_rendering();
@@ -92,5 +89,11 @@ void run_program(int argc, char** argv, void (*run)())
         end_program();
     }).detach();
     std::thread(supervise).detach();
+    // The sound thread loads OpenAL and opens the device at once, beside the
+    // run's clipboard work, which mostly waits on the X server. It starts
+    // after the other threads: while a library loads, creating a thread waits.
+    // The window loads its toolkit and opens the display only once the run and
+    // the sound let it (wait_until_window_may_start).
+    open_audio_device();
     run_window(argc, argv);
 }

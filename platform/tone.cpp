@@ -1,7 +1,7 @@
 // Tones through OpenAL: one tone stream cut into blocks of 4096 stereo frames,
 // played by one source that four buffers feed in rotation. play_tone appends
-// to the stream on the run's thread; the sound thread opens the device and
-// hands finished blocks to it.
+// to the stream on the run's thread; the sound thread opens the device as the
+// program starts and hands finished blocks to it.
 //
 // A sound system can be slow or stuck: a server that accepts a connection and
 // never answers, an output file that nobody reads. Every OpenAL call is made
@@ -166,7 +166,11 @@ public:
         device_ = al_.alcOpenDevice(nullptr);
         if (device_ == nullptr)
             return false;
-        context_ = al_.alcCreateContext(device_, nullptr);
+        // OpenAL Soft zeroes all of its voices when the context is made, and
+        // their auxiliary sends (for effects, which Brantivo has none of) are
+        // a tenth of them: without sends the device opens that much sooner.
+        const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+        context_ = al_.alcCreateContext(device_, attributes);
         if (context_ == nullptr || !al_.alcMakeContextCurrent(context_))
             return false;
         al_.alGetError();
@@ -260,19 +264,23 @@ void mark_device_gone()
     shared.changed.notify_all();
 }
 
-// The sound thread: loads the library and opens the device (which costs
-// OpenAL Soft tens of milliseconds, and a stuck sound server forever), once
-// the run lets it, then feeds it until the end asks it to close.
+// The sound thread: loads the library and opens the device at once, beside
+// the run's clipboard work, so that the first tone finds it open and only
+// needs queueing. That costs OpenAL Soft tens of milliseconds (a stuck sound
+// server forever), which the window's start-up waits for. Then it feeds the
+// device until the end asks it to close.
 void play_through_device()
 {
-    wait_until_window_and_sound_may_start();
     const openal_calls* al = load_openal();
     if (al == nullptr) {
+        note_sound_start_up_over();
         mark_device_gone();
         return;
     }
     device_feeder feeder(*al);
-    if (!feeder.open()) {
+    const bool opened = feeder.open();
+    note_sound_start_up_over();
+    if (!opened) {
         feeder.close();
         mark_device_gone();
         return;
@@ -306,7 +314,6 @@ void open_audio_device()
             return;
         stream.device = device_state::opening;
     }
-    quiet_sound_libraries();
     std::thread(play_through_device).detach();
 }
 
@@ -323,7 +330,7 @@ void close_audio_device()
 
 void play_tone(int frequency_hz, int duration_ticks)
 {
-    let_window_and_sound_start();
+    let_window_start();
     const std::vector<std::int16_t> tone = tone_samples(frequency_hz, duration_ticks);
     if (tone.empty())
         return;

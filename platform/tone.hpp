@@ -16,14 +16,17 @@ void play_tone(int frequency_hz, int duration_ticks);
 // empty for a duration of 0. Same argument limits as play_tone.
 std::vector<std::int16_t> tone_samples(int frequency_hz, int duration_ticks);
 
-// For the runtime's start-up and end. open_audio_device starts the sound
-// thread, which opens the default device and feeds it, and returns at once;
-// call it before the process starts other threads. Until the device is open
+// For the runtime's start-up and end. quiet_sound_libraries settles how the
+// sound libraries report their troubles; it sets the environment, which is
+// only safe while the process has one thread. open_audio_device then starts
+// the sound thread, which opens the default device at once and feeds it, and
+// returns at once; other threads may run by then. Until the device is open
 // the tones wait in the stream; without a usable device, or with one that
 // never answers, nothing plays, while play_tone still checks its arguments
 // and a long tone still waits as long, so the run keeps its timing.
 // close_audio_device lets an open device finish what it plays, waiting for
 // that half a second at most. Closing twice, or without an open device, is
 // harmless.
+void quiet_sound_libraries();
 void open_audio_device();
 void close_audio_device();

@@ -1,13 +1,13 @@
 #pragma once
 
 // The OpenAL calls the tone stream makes, in one table, so that each system
-// can get at the library in its own way: Linux loads it when the sound thread
-// first needs it (tone_openal_loaded.cpp), which keeps it and its own
-// libraries out of the program's start; Windows links it into the program
-// (tone_openal_linked.cpp).
+// can get at the library in its own way: Linux loads it on the sound thread
+// (tone_openal_loaded.cpp), which keeps it and its own libraries out of the
+// program's start; Windows links it into the program (tone_openal_linked.cpp).
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/efx.h>
 
 struct openal_calls {
     LPALCOPENDEVICE alcOpenDevice;
@@ -26,10 +26,6 @@ struct openal_calls {
     LPALGETSOURCEI alGetSourcei;
     LPALSOURCEPLAY alSourcePlay;
 };
-
-// Called once, before the process starts its threads: settles how the sound
-// libraries report their troubles.
-void quiet_sound_libraries();
 
 // The library's calls, or nullptr when it is not there. Called from the sound
 // thread only.

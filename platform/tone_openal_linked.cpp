@@ -2,6 +2,8 @@
 // program is one file that needs nothing but Windows.
 #include "tone_openal.hpp"
 
+#include "tone.hpp"
+
 void quiet_sound_libraries()
 {
     // A Windows desktop program has no console for the library's log to reach.

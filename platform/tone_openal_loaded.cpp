@@ -1,7 +1,10 @@
 // OpenAL Soft loaded on demand: libopenal.so.1 and the libraries it needs
-// (ALSA, sndio) cost the program's start a few milliseconds of mapping and
-// relocation, while nothing needs them before the first tone.
+// (ALSA, sndio) would cost the program's start, before the clipboard work, a
+// few milliseconds of mapping and relocation; the sound thread loads them
+// beside that work instead.
 #include "tone_openal.hpp"
+
+#include "tone.hpp"
 
 #include "loaded_symbol.hpp"
 

@@ -109,7 +109,7 @@ void show_latest_frame()
 void run_window(int argc, char** argv)
 {
     program_name = argc > 0 ? argv[0] : "brantivo";
-    wait_until_window_and_sound_may_start();
+    wait_until_window_may_start();
     toolkit = load_window_toolkit();
     if (toolkit == nullptr) {
         std::fprintf(stderr, "%s: cannot load freeglut, GLEW and OpenGL\n", program_name);

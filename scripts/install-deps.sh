@@ -12,7 +12,7 @@ build_packages=(cmake make g++ pkg-config libx11-dev libwayland-dev freeglut3-de
 # xdpyinfo (x11-utils) tells whether there is a display to run on.
 run_packages=(xvfb xclip x11-utils)
 test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xclip xsel xdotool x11-utils
+  xvfb xclip xsel xdotool x11-utils pulseaudio pulseaudio-utils
   sway kwin-wayland mutter xwayland wl-clipboard dbus-daemon python3-dbus i3-wm openbox
   lintian man-db file appstream desktop-file-utils)
 package_packages=(dpkg-dev)

@@ -337,7 +337,8 @@ private:
 
 // A sound system that cannot play, or is stuck, costs neither the URL nor the
 // end: the run goes on silent, ends on time with status 0, and says nothing
-// about it on standard error.
+// about it on standard error. The sound thread meets the stuck system as the
+// program starts, while the clipboard work runs: the URL still comes at once.
 TEST_F(brantivo_run, a_stuck_or_missing_sound_system_holds_up_neither_the_url_nor_the_end)
 {
     const silent_server stuck_server(work / "pulse-socket");
@@ -363,7 +364,20 @@ TEST_F(brantivo_run, a_stuck_or_missing_sound_system_holds_up_neither_the_url_no
         // Nothing from the user's own sound configuration.
         environment.set("HOME", work.string());
         environment.set("XDG_CONFIG_HOME", work.string());
-        const finished_run run = run_over(ad_data);
+        static double url_after_seconds;
+        url_after_seconds = -1;
+        const finished_run run = run_over(ad_data, [] {
+            const auto launched = clock_type::now();
+            while (clock_type::now() - launched < 5s) {
+                if (clipboard() == "https://www.youtube.com/watch?v=dQw4w9WgXcQ") {
+                    url_after_seconds = std::chrono::duration<double>(clock_type::now() - launched).count();
+                    return;
+                }
+                std::this_thread::sleep_for(5ms);
+            }
+        });
+        EXPECT_GE(url_after_seconds, 0) << "the URL never came while Brantivo ran";
+        EXPECT_LT(url_after_seconds, 1.0);
         EXPECT_EQ(run.status, 0) << "-1: still running after 20 s";
         EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
         EXPECT_LT(run.seconds, 5.0) << "a two-second run that hangs";

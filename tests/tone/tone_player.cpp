@@ -16,6 +16,7 @@
 
 int main(int argc, char** argv)
 {
+    quiet_sound_libraries();
     open_audio_device();
 
     for (int i = 1; i < argc; ++i) {
