@@ -364,10 +364,8 @@ TEST_F(brantivo_run, a_stuck_or_missing_sound_system_holds_up_neither_the_url_no
         // Nothing from the user's own sound configuration.
         environment.set("HOME", work.string());
         environment.set("XDG_CONFIG_HOME", work.string());
-        static double url_after_seconds;
-        url_after_seconds = -1;
-        const finished_run run = run_over(ad_data, [] {
-            const auto launched = clock_type::now();
+        double url_after_seconds = -1;
+        const finished_run run = run_over(ad_data, [&](clock_type::time_point launched) {
             while (clock_type::now() - launched < 5s) {
                 if (clipboard() == "https://www.youtube.com/watch?v=dQw4w9WgXcQ") {
                     url_after_seconds = std::chrono::duration<double>(clock_type::now() - launched).count();
