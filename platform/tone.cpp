@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -28,7 +27,6 @@ namespace {
 constexpr std::int64_t frames_per_second = 44100;
 constexpr std::size_t block_frames = 4096;
 constexpr std::size_t block_samples = 2 * block_frames; // left and right
-constexpr double block_ms = block_frames * 1000.0 / frames_per_second;
 constexpr int buffer_count = 4;
 
 // Queued audio shorter than this does not lengthen a long tone's wait.
@@ -73,11 +71,13 @@ struct tone_stream {
     bool tone_since_completion = false;
     std::int64_t last_frame_added_ms = 0;
 
-    // When the finished blocks would all have played, had each started the
-    // moment it was finished or the one before it ended. A long tone's wait
-    // counts the queue from this and not from the device, so that it is the
-    // same with a device, without one, and with one that is stuck.
-    double played_out_ms = 0;
+    // The finished blocks as they would play, had each started the moment it
+    // was finished or the one before it ended: `queue_blocks` blocks, back to
+    // back from `queue_start_ms` on. A long tone's wait counts the queue from
+    // this and not from the device, so that it is the same with a device,
+    // without one, and with one that is stuck.
+    std::int64_t queue_start_ms = 0;
+    std::int64_t queue_blocks = 0;
 };
 
 // The stream and its lock are never destroyed: the sound thread may still use
@@ -90,10 +90,26 @@ struct shared_stream {
 shared_stream& shared = *new shared_stream;
 tone_stream& stream = shared.stream; // guarded by shared.lock
 
+// The blocks of the queue that have not played out at `now`, one begun
+// counting whole. Reckoned in whole numbers (thousandths of a frame): a sum of
+// block lengths in floating point lands a hair above its whole number of
+// blocks, which then counted as one block more.
+std::int64_t blocks_ahead(std::int64_t now)
+{
+    constexpr std::int64_t block_length = static_cast<std::int64_t>(block_frames) * 1000;
+    const std::int64_t ahead =
+        stream.queue_blocks * block_length - (now - stream.queue_start_ms) * frames_per_second;
+    return ahead > 0 ? (ahead + block_length - 1) / block_length : 0;
+}
+
 void finish_block(block&& samples)
 {
-    const double now = static_cast<double>(runtime_milliseconds());
-    stream.played_out_ms = std::max(stream.played_out_ms, now) + block_ms;
+    const std::int64_t now = runtime_milliseconds();
+    if (blocks_ahead(now) == 0) {
+        stream.queue_start_ms = now;
+        stream.queue_blocks = 0;
+    }
+    ++stream.queue_blocks;
     if (stream.device == device_state::gone)
         return;
     stream.finished_blocks.push_back(std::move(samples));
@@ -151,9 +167,7 @@ void append_tone(const std::vector<std::int16_t>& tone)
 // Finished blocks that would still be playing, in whole milliseconds.
 std::int64_t queued_milliseconds()
 {
-    const double ahead = stream.played_out_ms - static_cast<double>(runtime_milliseconds());
-    const auto blocks = ahead > 0 ? static_cast<std::int64_t>(std::ceil(ahead / block_ms)) : 0;
-    return blocks * static_cast<std::int64_t>(block_frames) * 1000 / frames_per_second;
+    return blocks_ahead(runtime_milliseconds()) * static_cast<std::int64_t>(block_frames) * 1000 / frames_per_second;
 }
 
 // The device's side, on the sound thread only.
