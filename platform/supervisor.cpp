@@ -1,6 +1,6 @@
-// The runtime's supervisor, the top of its layers: it starts the services in
-// order (clipboard, screen, the run's and the supervising threads, sound, then
-// the window on the main thread), keeps the supervising thread's cycle, and
+// The runtime's supervisor, the top of its layers: it chooses the window
+// system, starts the services in order (clipboard, screen, the run's and the
+// supervising threads, sound, then the window on the main thread), keeps the supervising thread's cycle, and
 // carries out the orderly end.
 
 #include "runtime.hpp"
@@ -75,11 +75,14 @@ const char* display_option(int argc, char** argv)
 void run_program(int argc, char** argv, void (*run)())
 {
     prepare_display_connections();
-    // Both are only safe while this is the process's one thread: the sound
-    // libraries' settings go into the environment, and the clipboard service
-    // forks. The clipboard uses the display the window will be on.
+    // These are only safe while this is the process's one thread: the sound
+    // libraries' settings go into the environment, the window takes its token
+    // out of it, and the clipboard service forks. The clipboard uses the
+    // display the window will be on.
     quiet_sound_libraries();
-    start_clipboard_service(display_option(argc, argv));
+    const char* display = display_option(argc, argv);
+    choose_window_system(display);
+    start_clipboard_service(display);
     create_default_screen();
     note_runtime_started();
     start_rendering();
@@ -95,5 +98,5 @@ void run_program(int argc, char** argv, void (*run)())
     // The window loads its toolkit and opens the display only once the run and
     // the sound let it (wait_until_window_may_start).
     open_audio_device();
-    run_window(argc, argv);
+    run_chosen_window(argc, argv);
 }

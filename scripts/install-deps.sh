@@ -8,7 +8,7 @@
 # root of scripts/test-current-desktops.sh)
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config libx11-dev libwayland-dev freeglut3-dev libglew-dev libopenal-dev)
+build_packages=(cmake make g++ pkg-config libx11-dev libwayland-dev wayland-protocols libxkbcommon-dev freeglut3-dev libglew-dev libopenal-dev)
 # xdpyinfo (x11-utils) tells whether there is a display to run on.
 run_packages=(xvfb xclip x11-utils)
 test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
