@@ -2,6 +2,8 @@
 
 // The window service as the supervisor starts and drives it.
 
+struct window_options;
+
 // Makes the 640 x 400 screen the window shows until the run chooses its own.
 void create_default_screen();
 
@@ -13,6 +15,8 @@ void start_rendering();
 void render_frame();
 void stop_rendering();
 
-// The main thread's part: creates the window and runs its loop for the rest of
-// the process's life. A start-up that fails ends the process with status 1.
-[[noreturn]] void run_window(int argc, char** argv);
+// The main thread's part: creates the window with the toolkit's options as
+// read up front (window_options.hpp) and runs its loop for the rest of the
+// process's life. A start-up that fails says why in one line and ends the
+// program with failed_window_status.
+[[noreturn]] void run_window(const window_options& options);
