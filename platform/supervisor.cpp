@@ -76,12 +76,15 @@ void run_program(int argc, char** argv, void (*run)())
         std::fprintf(stderr, "%s\n", options.complaint.c_str());
         exit_process(failed_window_status);
     }
-    prepare_display(options);
-    // Both are only safe while this is the process's one thread: the sound
-    // libraries' settings go into the environment, and the clipboard service
-    // forks. The clipboard uses the display the window will be on.
+    // All three are only safe while this is the process's one thread: the
+    // sound libraries' settings go into the environment, the clipboard service
+    // forks its keeper, and the display's check borrows standard error. The
+    // keeper comes first, so that it connects while the display is checked; a
+    // display that fails the check ends the run before any text reaches the
+    // keeper, which then leaves on its own.
     quiet_sound_libraries();
     start_clipboard_service(options.display_name);
+    prepare_display(options);
     create_default_screen();
     note_runtime_started();
     start_rendering();
