@@ -39,7 +39,8 @@ Brantivo's own, which print and exit at once:
 
 Exit status:
   0  the run ended, found or not, also when the window was closed early
-  1  the window could not be set up, or a toolkit option was malformed
+  1  the window could not be set up, or a toolkit option was malformed;
+     nothing has changed
   3  the display went away during the run: the X server ended, or the
      window was killed
   5  "Illegal function call": the runtime refused an argument (never in

@@ -1,4 +1,4 @@
-// The runtime's errors and the lost display: each is reported, then ends the
+// The runtime's errors, the lost display and the failed window: each ends the
 // program in order with its own status.
 
 #include "runtime_state.hpp"
@@ -23,4 +23,10 @@ void end_for_lost_display()
     // no longer finish, and the end must not wait for it.
     note_window_start_up_over();
     end_with_status(lost_display_status);
+}
+
+void end_for_failed_window()
+{
+    note_window_start_up_over();
+    end_with_status(failed_window_status);
 }

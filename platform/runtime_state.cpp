@@ -19,7 +19,6 @@ constexpr unsigned stop_pending = 1;
 constexpr unsigned pause_pending = 2;
 std::atomic<unsigned> run_events{0};
 
-std::atomic<bool> started{false};
 std::atomic<bool> end_requested{false};
 std::atomic<int> exit_status{0};
 
@@ -71,7 +70,7 @@ void process_events()
 void end_program()
 {
     let_window_start_for_end();
-    if (!started)
+    if (!runtime_has_started())
         exit_process(0);
     request_end();
     std::unique_lock lock(state_lock);
@@ -80,7 +79,7 @@ void end_program()
 
 void end_with_status(int status)
 {
-    if (!started)
+    if (!runtime_has_started())
         exit_process(status);
     int no_error = 0;
     exit_status.compare_exchange_strong(no_error, status);
@@ -145,11 +144,6 @@ void request_frame()
     std::lock_guard lock(state_lock);
     frame_wanted = true;
     state_changed.notify_all();
-}
-
-void note_runtime_started()
-{
-    started = true;
 }
 
 void note_run_thread()

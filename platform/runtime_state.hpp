@@ -46,6 +46,16 @@ inline constexpr int lost_display_status = 3;
 // have reached. The calling thread never returns.
 [[noreturn]] void end_for_lost_display();
 
+// The status of a run whose window could not be set up. Such a run changes
+// nothing: the end puts the user's own text back on the clipboard when the
+// run had already replaced it.
+inline constexpr int failed_window_status = 1;
+
+// The window's start-up has failed, and the caller has said why in one line
+// on standard error: ends the program in order with failed_window_status (at
+// once while the runtime has not started). The calling thread never returns.
+[[noreturn]] void end_for_failed_window();
+
 // Ends the process at once with `status`. Static destructors and atexit
 // handlers are skipped on purpose: the main thread may be inside the window
 // toolkit at that moment, and tearing down state under it could crash or turn
@@ -72,10 +82,16 @@ void wait_until_window_may_start();
 
 // The end waits for the window's start-up, so that a start-up failure (bad
 // toolkit options, no display) is never hidden behind status 0. The window
-// reports when its start-up is over: the window is up, or it can no longer
-// come up and the end may go on without it.
+// reports when its start-up is over: the window is up (note_window_up), or it
+// can no longer come up and the end may go on without it
+// (note_window_start_up_over).
+void note_window_up();
 void note_window_start_up_over();
 void wait_for_window_start_up();
+
+// Waits until the window is up, and tells whether it came up; true at once in
+// a program that did not start the runtime, which has no window to wait for.
+bool wait_until_window_is_up();
 
 // Asks the supervising thread for a frame now rather than at its next turn.
 void request_frame();
@@ -85,6 +101,7 @@ void request_frame();
 // Marks the runtime as started: from then on an error or the run's end goes
 // through the orderly end; before, it ends the process at once.
 void note_runtime_started();
+bool runtime_has_started();
 
 // Marks the calling thread as the run's, whose parking the end waits for.
 void note_run_thread();

@@ -1,19 +1,23 @@
-// The runtime's supervisor, the top of its layers: it chooses the window
-// system, starts the services in order (clipboard, screen, the run's and the
-// supervising threads, sound, then the window on the main thread), keeps the supervising thread's cycle, and
+// The runtime's supervisor, the top of its layers: it reads the window
+// toolkit's options, chooses the window system and checks the display,
+// starts the services in order (clipboard, screen, the run's and the
+// supervising threads, sound, then the window on the main thread), keeps the
+// supervising thread's cycle, and
 // carries out the orderly end.
 
 #include "runtime.hpp"
 
 #include "clipboard.hpp"
+#include "clipboard_service.hpp"
 #include "runtime_state.hpp"
 #include "supervisor_system.hpp"
 #include "tone.hpp"
+#include "window_options.hpp"
 #include "window_service.hpp"
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -32,6 +36,10 @@ constexpr auto supervising_cycle = 16ms;
     // A run that ends before the window is up must not hide a start-up
     // failure (bad toolkit options, no display) behind status 0.
     wait_for_window_start_up();
+    // A run whose window failed changes nothing: a link it already wrote
+    // gives way to the user's own text again.
+    if (ending_status() == failed_window_status)
+        put_back_user_text();
     // Closing the device lets the audio library finish what it writes; a
     // stuck one is waited for only briefly.
     close_audio_device();
@@ -58,31 +66,29 @@ constexpr auto supervising_cycle = 16ms;
     }
 }
 
-// The value of the toolkit's -display option, or nullptr; like the toolkit,
-// the last one given counts.
-const char* display_option(int argc, char** argv)
-{
-    const char* display = nullptr;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "-display") == 0)
-            display = argv[++i];
-    }
-    return display;
-}
-
 } // namespace
 
 void run_program(int argc, char** argv, void (*run)())
 {
-    prepare_display_connections();
-    // These are only safe while this is the process's one thread: the sound
-    // libraries' settings go into the environment, the window takes its token
-    // out of it, and the clipboard service forks. The clipboard uses the
-    // display the window will be on.
+    // A run that cannot set up its window ends before it changes anything:
+    // the toolkit's options are read, and the display checked, first.
+    static const window_options options = read_window_options(argc, argv);
+    if (!options.complaint.empty()) {
+        std::fprintf(stderr, "%s\n", options.complaint.c_str());
+        exit_process(failed_window_status);
+    }
+    // All four are only safe while this is the process's one thread: the
+    // sound libraries' settings go into the environment, the window takes its
+    // activation token out of it, the clipboard service forks its keeper, and
+    // the display's check borrows standard error. The window system is chosen
+    // before the keeper is forked, which keeps the clipboard where the window
+    // is. The keeper comes before the display's check, so that it connects
+    // meanwhile; a display that fails the check ends the run before any text
+    // reaches the keeper, which then leaves on its own.
     quiet_sound_libraries();
-    const char* display = display_option(argc, argv);
-    choose_window_system(display);
-    start_clipboard_service(display);
+    choose_window_system(options);
+    start_clipboard_service(options.display_name);
+    prepare_display(options);
     create_default_screen();
     note_runtime_started();
     start_rendering();
@@ -98,5 +104,5 @@ void run_program(int argc, char** argv, void (*run)())
     // The window loads its toolkit and opens the display only once the run and
     // the sound let it (wait_until_window_may_start).
     open_audio_device();
-    run_chosen_window(argc, argv);
+    run_chosen_window(options);
 }

@@ -5,6 +5,7 @@
 
 #include "window_backend.hpp"
 #include "window_hand_off.hpp"
+#include "window_options.hpp"
 #include "window_service.hpp"
 #include "window_toolkit.hpp"
 
@@ -13,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,14 +32,15 @@ int held_width = 0;
 int held_height = 0;
 bool window_open = false;
 
-// The toolkit's own message format, but with the status taken straight to the
-// exit: its exit() would run static destructors under the other threads.
+// The toolkit's own message format, but the end is the runtime's: the
+// toolkit's exit() would run static destructors under the other threads, and
+// would leave a text the run wrote in place of the user's.
 void report_toolkit_error(const char* format, va_list arguments)
 {
     std::fprintf(stderr, "freeglut (%s): ", program_name);
     std::vfprintf(stderr, format, arguments);
     std::fputc('\n', stderr);
-    exit_process(1);
+    end_for_failed_window();
 }
 
 void display_frame()
@@ -106,24 +109,30 @@ void show_latest_frame()
 
 } // namespace
 
-void run_window(int argc, char** argv)
+void run_window(const window_options& options)
 {
-    program_name = argc > 0 ? argv[0] : "brantivo";
+    program_name = options.program_name.c_str();
     wait_until_window_may_start();
     toolkit = load_window_toolkit();
     if (toolkit == nullptr) {
         std::fprintf(stderr, "%s: cannot load freeglut, GLEW and OpenGL\n", program_name);
-        exit_process(1);
+        end_for_failed_window();
     }
     toolkit->glutInitErrorFunc(report_toolkit_error);
-    toolkit->glutInit(&argc, argv);
+    // The toolkit keeps pointers into its command line for the process's life.
+    static std::vector<char*> command_line = toolkit_command_line(options);
+    int argc = int(command_line.size()) - 1;
+    toolkit->glutInit(&argc, command_line.data());
 
     // Multisampling is welcome but not needed.
     toolkit->glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH | GLUT_MULTISAMPLE);
     if (!toolkit->glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
         toolkit->glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
-        if (!toolkit->glutGet(GLUT_DISPLAY_MODE_POSSIBLE))
-            exit_process(1);
+        if (!toolkit->glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) {
+            std::fprintf(stderr, "%s: the display offers no OpenGL format with double buffering and a depth "
+                                 "buffer\n", program_name);
+            end_for_failed_window();
+        }
     }
     // Set after glutInit, so that -geometry only places the window and its
     // client area stays 640 x 400.
@@ -143,7 +152,7 @@ void run_window(int argc, char** argv)
     toolkit->glutReshapeFunc(note_client_size);
     toolkit->glutSpecialFunc(end_on_alt_f4);
     toolkit->glutCloseFunc(window_closed);
-    note_window_start_up_over();
+    note_window_up();
 
     for (;;) {
         wait_for_window_system(window_loop_timeout_ms);

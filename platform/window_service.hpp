@@ -2,6 +2,10 @@
 
 // The window service as the supervisor starts and drives it.
 
+#include <string>
+
+struct window_options;
+
 // Makes the 640 x 400 screen the window shows until the run chooses its own.
 void create_default_screen();
 
@@ -13,18 +17,22 @@ void start_rendering();
 void render_frame();
 void stop_rendering();
 
-// The main thread's part: creates the window and runs its loop for the rest of
-// the process's life. A start-up that fails ends the process with status 1.
-[[noreturn]] void run_window(int argc, char** argv);
+// The main thread's part: creates the window with the toolkit's options as
+// read up front (window_options.hpp) and runs its loop for the rest of the
+// process's life. A start-up that fails says why in one line and ends the
+// program with failed_window_status.
+[[noreturn]] void run_window(const window_options& options);
 
 // Linux: the compositor's own Wayland window in place of the toolkit's X11
-// window (window_wayland.cpp), where the supervisor chose Wayland.
-// open_wayland_window is called at start-up, while the process has one
-// thread and before the clipboard starts: it takes the launcher's activation
-// token (XDG_ACTIVATION_TOKEN) out of the environment for the window, so that
-// no process started after it (the clipboard's keeper) takes it along, and
-// connects to the compositor, so that one that cannot show the window ends
-// the start there, with status 1 and one line, before anything is done.
-// run_wayland_window is run_window's counterpart.
-void open_wayland_window();
-[[noreturn]] void run_wayland_window(int argc, char** argv);
+// window (window_wayland.cpp), where the supervisor chose Wayland. At
+// start-up, while the process has one thread: prepare_wayland_window, before
+// the clipboard starts, takes the launcher's activation token
+// (XDG_ACTIVATION_TOKEN) out of the environment for the window, so that no
+// process started after it (the clipboard's keeper) takes it along;
+// connect_wayland_window then connects to the compositor WAYLAND_DISPLAY
+// names and finds what the window needs there, or else says in `why`, in a
+// few words on one line, what stands in the way. run_wayland_window is
+// run_window's counterpart.
+void prepare_wayland_window();
+bool connect_wayland_window(std::string& why);
+[[noreturn]] void run_wayland_window(const window_options& options);

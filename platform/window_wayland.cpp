@@ -10,6 +10,7 @@
 // the lost display's status.
 
 #include "window_hand_off.hpp"
+#include "window_options.hpp"
 #include "window_service.hpp"
 #include "window_xkbcommon.hpp"
 
@@ -25,7 +26,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,18 +74,6 @@ const xkbcommon_calls* keys = nullptr;
 xkb_context* key_context = nullptr;
 xkb_state* key_state = nullptr;
 wl_keyboard* keyboard = nullptr;
-
-// One line on standard error, then status 1: the window cannot be had.
-[[noreturn]] void fail_start_up(const char* format, ...)
-{
-    std::fputs("brantivo: ", stderr);
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-    std::fputc('\n', stderr);
-    exit_process(1);
-}
 
 // The compositor has closed the connection, or refused one of our requests
 // and closed it (a protocol error, which is worth a line).
@@ -464,54 +452,55 @@ void show_latest_frame()
         show_frame();
 }
 
-// Whether the toolkit's -iconic option is among the arguments.
-bool iconic_asked(int argc, char** argv)
-{
-    return std::any_of(argv + 1, argv + argc, [](const char* argument) { return std::strcmp(argument, "-iconic") == 0; });
-}
+} // namespace
 
 // A launcher hands the window its activation token in the environment, for
 // this process alone: it is taken out there, so that no process started
 // after (the clipboard's keeper) takes it along.
-void take_activation_token()
+void prepare_wayland_window()
 {
     if (const char* token = std::getenv("XDG_ACTIVATION_TOKEN"))
         activation_token = token;
     unsetenv("XDG_ACTIVATION_TOKEN");
 }
 
-} // namespace
-
-void open_wayland_window()
+bool connect_wayland_window(std::string& why)
 {
-    take_activation_token();
     // Only a compositor named in WAYLAND_DISPLAY, as for the clipboard.
     const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (!name || !*name)
-        fail_start_up("no Wayland display is named (WAYLAND_DISPLAY)");
-    display = wl_display_connect(name);
-    if (!display)
-        fail_start_up("cannot connect to the Wayland display '%s'", name);
+    const std::string named = name ? name : "";
+    display = named.empty() ? nullptr : wl_display_connect(named.c_str());
+    if (!display) {
+        why = "cannot connect to the Wayland display '" + named + "'";
+        return false;
+    }
     registry = wl_display_get_registry(display);
     if (!registry || wl_registry_add_listener(registry, &registry_listener, nullptr) != 0 ||
-        !round_trip_before(std::chrono::steady_clock::now() + connect_deadline))
-        fail_start_up("the Wayland display '%s' did not answer", name);
+        !round_trip_before(std::chrono::steady_clock::now() + connect_deadline)) {
+        why = "the Wayland display '" + named + "' did not answer";
+        return false;
+    }
     const char* missing = !compositor ? "wl_compositor" : !shm ? "wl_shm" : !wm_base ? "xdg_wm_base" : nullptr;
-    if (missing)
-        fail_start_up("the Wayland display '%s' offers no %s: no window can be shown there", name, missing);
+    if (missing) {
+        why = "the Wayland display '" + named + "' offers no " + missing + ": no window can be shown there";
+        return false;
+    }
+    return true;
 }
 
-void run_wayland_window(int argc, char** argv)
+void run_wayland_window(const window_options& options)
 {
-    starts_minimised = iconic_asked(argc, argv);
+    starts_minimised = options.iconic;
     wait_until_window_may_start();
     keys = load_xkbcommon();
     if (keys)
         key_context = keys->xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES);
-    if (!key_context)
-        fail_start_up("cannot load xkbcommon, which reads the keyboard");
+    if (!key_context) {
+        std::fprintf(stderr, "%s: cannot load xkbcommon, which reads the keyboard\n", options.program_name.c_str());
+        end_for_failed_window();
+    }
     create_window();
-    note_window_start_up_over();
+    note_window_up();
 
     for (;;) {
         if (!exchange_with_compositor(window_loop_timeout_ms))

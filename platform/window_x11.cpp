@@ -175,7 +175,7 @@ int XMapWindow(Display* connection, Window mapped)
     static const auto map_window = reinterpret_cast<map_call>(dlsym(RTLD_NEXT, "XMapWindow"));
     if (map_window == nullptr) {
         std::fprintf(stderr, "brantivo: Xlib's XMapWindow is missing\n");
-        exit_process(1);
+        end_for_failed_window();
     }
     if (!first_map_pending)
         return map_window(connection, mapped);

@@ -27,6 +27,7 @@ import sys
 # call within their own library only.
 LIBRARIES = {
     "brantivo_runtime_state": ("bottom", 0),
+    "brantivo_x11": ("bottom", 0),
     "brantivo_wait": ("service", 1),
     "brantivo_tone": ("service", 1),
     "brantivo_window": ("service", 1),

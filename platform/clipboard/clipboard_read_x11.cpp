@@ -14,6 +14,7 @@
 #include "arriving_text.hpp"
 #include "clipboard_backend.hpp"
 #include "clipboard_read_limits.hpp"
+#include "x11_display.hpp"
 #include "x11_errors.hpp"
 #include "x11_selection.hpp"
 
@@ -39,7 +40,11 @@ bool connect_reader()
     // For programs on the clipboard alone; the runtime installed them at its
     // start already.
     install_x_error_handlers();
-    Display* display = open_clipboard_display();
+    // The runtime's start opened the display already; a program on the
+    // clipboard alone, or a read after one that gave up, opens its own.
+    Display* display = take_start_up_display();
+    if (!display)
+        display = open_clipboard_display();
     if (!display)
         return false;
     set_reader_connection(display);

@@ -1,8 +1,9 @@
-// The clipboard's calls on Unix desktops: reads go to the window system's
-// backend, writes to the keeper process, which is forked here at start-up.
+// The clipboard on Unix desktops: reads go to the window system's backend,
+// writes to the keeper process, which is forked here at start-up.
 
 #include "clipboard.hpp"
 #include "clipboard_backend.hpp"
+#include "clipboard_system.hpp"
 #include "keeper_channel.hpp"
 #include "x11_selection.hpp"
 
@@ -102,13 +103,13 @@ void start_clipboard_service(const char* display)
         start_keeper();
 }
 
-std::string read_clipboard_text()
+std::string read_system_clipboard()
 {
     choose_backend();
     return backend == clipboard_backend::wayland ? read_wayland_clipboard() : read_x11_clipboard();
 }
 
-bool write_clipboard_text(std::string_view text)
+bool write_system_clipboard(std::string_view text)
 {
     text = text.substr(0, text.find('\0'));
     if (text.size() > largest_message)

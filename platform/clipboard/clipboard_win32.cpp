@@ -2,6 +2,7 @@
 // (CF_TEXT). Windows keeps the text itself after Brantivo has exited.
 
 #include "clipboard.hpp"
+#include "clipboard_system.hpp"
 
 #include <windows.h>
 
@@ -47,7 +48,7 @@ std::string copy_text_block(HANDLE block)
 // Windows keeps the clipboard's data itself; there is no service to start.
 void start_clipboard_service(const char*) {}
 
-std::string read_clipboard_text()
+std::string read_system_clipboard()
 {
     if (!open_clipboard())
         return {};
@@ -60,7 +61,7 @@ std::string read_clipboard_text()
     return text;
 }
 
-bool write_clipboard_text(std::string_view text)
+bool write_system_clipboard(std::string_view text)
 {
     // The block is made ready before the clipboard is emptied, so a failed
     // allocation leaves the old text in place instead of an empty clipboard.

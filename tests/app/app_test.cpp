@@ -385,15 +385,113 @@ TEST_F(brantivo_run, a_stuck_or_missing_sound_system_holds_up_neither_the_url_no
 }
 
 // The clipboard belongs to the display the window is on, also when the
-// toolkit's -display option names another display than DISPLAY does.
+// toolkit's -display option names another display than DISPLAY does, and
+// when an option that takes a value swallows a -display as its value (the
+// toolkit then stays on DISPLAY's display, and so does the clipboard).
 TEST_F(brantivo_run, the_display_option_names_the_clipboards_display_too)
 {
     const std::string display = std::getenv("DISPLAY");
-    const finished_run run =
-        run_over(ad_data, nullptr, {"env", "DISPLAY=:4093", BRANTIVO_EXE, "-display", display}); // no server on :4093
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
-    EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+    const std::vector<std::vector<std::string>> commands{
+        {"env", "DISPLAY=:4093", BRANTIVO_EXE, "-display", display}, // no server on :4093
+        {BRANTIVO_EXE, "-geometry", "-display", ":4093"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[1] + " " + command[2]);
+        const finished_run run = run_over(ad_data, nullptr, command);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+        EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+    }
+}
+
+// An authority file with one cookie that any display accepts, as xauth
+// writes them: each field is a big-endian length and its bytes.
+std::string cookie_file(const fs::path& path)
+{
+    std::string entry;
+    auto field = [&entry](const std::string& bytes) {
+        entry += static_cast<char>(bytes.size() >> 8);
+        entry += static_cast<char>(bytes.size() & 0xFF);
+        entry += bytes;
+    };
+    entry += "\xFF\xFF"; // any address family
+    field("");       // any address
+    field("");       // any display number
+    field("MIT-MAGIC-COOKIE-1");
+    field("0123456789abcdef");
+    std::ofstream(path, std::ios::binary) << entry;
+    return path.string();
+}
+
+// A run whose window cannot be set up ends with status 1, says why in one
+// line, and leaves the clipboard as it was: the user's text still there.
+// What the display or the command line lacks is found before the clipboard
+// work, so nothing of Brantivo's takes the clipboard: the owner stays the
+// program that copied. A window that fails only after the link was written
+// (-indirect on a server that offers no indirect OpenGL) has the user's text
+// put back; a text too large to be kept for that is not replaced before the
+// window is up, and so is never replaced then.
+TEST_F(brantivo_run, a_run_whose_window_cannot_be_set_up_changes_nothing)
+{
+    const std::string cookies = cookie_file(work / "cookies");
+    const std::string no_cookies = (work / "no-cookies").string();
+    std::ofstream{no_cookies};
+    const std::string large_ad_data = std::string(2 << 20, ' ') + ad_data;
+    enum class found { before_the_clipboard_work, after_the_write, before_the_write };
+    const struct {
+        const char* what;
+        std::vector<std::string> server_options; // empty: the suite's own display
+        std::vector<std::string> command;
+        const char* why; // in the one line
+        found when;
+        const std::string& text;
+    } cases[] = {
+        {"a server without OpenGL", {"-extension", "GLX"}, {BRANTIVO_EXE}, "no GLX extension",
+         found::before_the_clipboard_work, ad_data},
+        {"an 8-bit screen", {"-screen", "0", "640x480x8"}, {BRANTIVO_EXE}, "no GLX extension",
+         found::before_the_clipboard_work, ad_data},
+        {"a server that refuses the connection", {"-auth", cookies},
+         {"env", "XAUTHORITY=" + no_cookies, BRANTIVO_EXE}, "Authorization required",
+         found::before_the_clipboard_work, ad_data},
+        {"no display named", {}, {"env", "-u", "DISPLAY", BRANTIVO_EXE}, "DISPLAY is not set",
+         found::before_the_clipboard_work, ad_data},
+        {"-display naming no server", {}, {BRANTIVO_EXE, "-display", ":4093"}, "':4093'",
+         found::before_the_clipboard_work, ad_data},
+        {"-display without a name", {}, {BRANTIVO_EXE, "-display"}, "followed by display name",
+         found::before_the_clipboard_work, ad_data},
+        {"-direct with -indirect", {}, {BRANTIVO_EXE, "-direct", "-indirect"}, "ambiguity",
+         found::before_the_clipboard_work, ad_data},
+        {"-indirect without indirect OpenGL", {}, {BRANTIVO_EXE, "-indirect"}, "context", found::after_the_write,
+         ad_data},
+        {"-indirect without indirect OpenGL, 2 MiB of text", {}, {BRANTIVO_EXE, "-indirect"}, "context",
+         found::before_the_write, large_ad_data},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scoped_environment environment;
+        std::unique_ptr<test_display> display;
+        if (!c.server_options.empty()) {
+            display = std::make_unique<test_display>(c.server_options);
+            environment.set("DISPLAY", display->name());
+            environment.set("XAUTHORITY", cookies);
+        }
+        put_clipboard(c.text);
+        const Window copier = clipboard_owner();
+        const finished_run run = run_brantivo(nullptr, c.command);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        EXPECT_TRUE(run.errors.ends_with("\n")) << run.errors;
+        EXPECT_NE(run.errors.find(c.why), std::string::npos) << run.errors;
+        EXPECT_TRUE(run.clipboard_after == c.text) << "the clipboard holds " << run.clipboard_after.size()
+                                                   << " bytes: " << run.clipboard_after.substr(0, 80);
+        if (c.when == found::after_the_write)
+            continue;
+        EXPECT_EQ(clipboard_owner(), copier) << "the clipboard changed hands";
+        if (c.when == found::before_the_clipboard_work) {
+            EXPECT_FALSE(run.sound_device_opened);
+            EXPECT_LT(run.seconds, 0.5);
+        }
+    }
 }
 
 const std::string watch_url = "https://www.youtube.com/watch?v=dQw4w9WgXcQ";
@@ -616,9 +714,8 @@ TEST_F(brantivo_run, other_arguments_go_to_the_toolkit_as_before)
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.output, "");
         if (c.status == 1) {
-            // The toolkit's one line.
-            EXPECT_TRUE(run.errors.starts_with("freeglut")) << run.errors;
             EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+            EXPECT_EQ(run.clipboard_after, ad_data);
         } else {
             EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
             EXPECT_TRUE(run.sound_device_opened);

@@ -309,11 +309,12 @@ struct start_up_failure_case {
     const char* name;
     std::vector<std::string> arguments;
     bool with_display;
+    const char* says; // the one line's start: the toolkit's complaint, or the runtime's
 };
 
 class RuntimeStartUp : public testing::TestWithParam<start_up_failure_case> {};
 
-TEST_P(RuntimeStartUp, FailsWithStatus1AndOneLineFromTheToolkit)
+TEST_P(RuntimeStartUp, FailsWithStatus1AndOneLine)
 {
     // The run ends at once, so the status shows that the end waits for the
     // start-up's verdict.
@@ -322,7 +323,7 @@ TEST_P(RuntimeStartUp, FailsWithStatus1AndOneLineFromTheToolkit)
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
     const std::string& error = probe.error_output();
-    EXPECT_TRUE(error.starts_with("freeglut")) << error;
+    EXPECT_TRUE(error.starts_with(GetParam().says)) << error;
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
     EXPECT_TRUE(error.ends_with("\n")) << error;
     EXPECT_EQ(probe.output(), "");
@@ -330,11 +331,12 @@ TEST_P(RuntimeStartUp, FailsWithStatus1AndOneLineFromTheToolkit)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, RuntimeStartUp,
-    testing::Values(start_up_failure_case{"DisplayWithoutName", {"-display"}, true},
-                    start_up_failure_case{"GeometryWithoutValue", {"-geometry"}, true},
-                    start_up_failure_case{"DirectAndIndirect", {"-direct", "-indirect"}, true},
-                    start_up_failure_case{"NoDisplay", {}, false},
-                    start_up_failure_case{"UnknownDisplay", {"-display", ":65000"}, true}),
+    testing::Values(start_up_failure_case{"DisplayWithoutName", {"-display"}, true, "freeglut"},
+                    start_up_failure_case{"GeometryWithoutValue", {"-geometry"}, true, "freeglut"},
+                    start_up_failure_case{"DirectAndIndirect", {"-direct", "-indirect"}, true, "freeglut"},
+                    start_up_failure_case{"NoDisplay", {}, false, "brantivo: no X display"},
+                    start_up_failure_case{"UnknownDisplay", {"-display", ":65000"}, true,
+                                          "brantivo: cannot open the X display ':65000'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RuntimeEnd, HundredShortRunsInARowAllEndWithStatus0)

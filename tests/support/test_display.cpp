@@ -10,12 +10,22 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
 test_display::test_display()
+    : test_display({"-screen", "0", "1280x1024x24"})
+{
+    setenv("DISPLAY", name_.c_str(), 1);
+    // Brantivo would use a Wayland compositor's clipboard instead, the
+    // caller's own desktop's.
+    unsetenv("WAYLAND_DISPLAY");
+}
+
+test_display::test_display(const std::vector<std::string>& server_options)
 {
     // Xvfb writes the display number it chose to the descriptor given with
     // -displayfd once it accepts connections, so no number is guessed and no
@@ -24,15 +34,17 @@ test_display::test_display()
     if (pipe(ready) != 0)
         throw std::runtime_error("pipe failed");
     const std::string fd = std::to_string(ready[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
-                          "-screen", "0", "1280x1024x24", nullptr};
+    std::vector<const char*> argv{"Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp"};
+    for (const std::string& option : server_options)
+        argv.push_back(option.c_str());
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, ready[0]);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&server_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+    const int spawned = posix_spawnp(&server_, "Xvfb", &actions, nullptr, const_cast<char**>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(ready[1]);
     if (spawned != 0) {
@@ -52,10 +64,6 @@ test_display::test_display()
         throw std::runtime_error("Xvfb did not start");
     }
     name_ = ":" + number;
-    setenv("DISPLAY", name_.c_str(), 1);
-    // Brantivo would use a Wayland compositor's clipboard instead, the
-    // caller's own desktop's.
-    unsetenv("WAYLAND_DISPLAY");
 }
 
 test_display::~test_display()
