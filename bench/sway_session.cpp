@@ -6,13 +6,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -144,5 +147,94 @@ std::vector<std::string> sway_session::command(const std::vector<std::string>& a
 
 bool sway_session::xwayland_running() const
 {
-    return sway_ > 0 && run_command({"pgrep", "-x", "-P", std::to_string(sway_), "Xwayland"}).status == 0;
+    // wlroots starts Xwayland through a second fork: it is not sway's child,
+    // but it stays in sway's process group.
+    return sway_ > 0 && run_command({"pgrep", "-x", "-g", std::to_string(sway_), "Xwayland"}).status == 0;
+}
+
+// Sway's IPC speaks i3's protocol: a magic string, the payload's length and
+// the message's type, then the JSON payload. Events have the type's high bit
+// set.
+namespace {
+
+constexpr char ipc_magic[] = {'i', '3', '-', 'i', 'p', 'c'};
+constexpr std::uint32_t subscribe_message = 2;
+constexpr std::uint32_t window_event = 0x80000003;
+
+bool read_exactly(int socket, char* into, std::size_t count, std::chrono::steady_clock::time_point deadline)
+{
+    while (count > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready{socket, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, int(left.count())) <= 0)
+            return false;
+        const ssize_t got = read(socket, into, count);
+        if (got <= 0)
+            return false;
+        into += got;
+        count -= std::size_t(got);
+    }
+    return true;
+}
+
+} // namespace
+
+sway_window_events::sway_window_events(const std::string& ipc_socket)
+{
+    socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket_ < 0 || ipc_socket.size() >= sizeof address.sun_path)
+        return;
+    std::memcpy(address.sun_path, ipc_socket.c_str(), ipc_socket.size() + 1);
+    if (connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return;
+    const std::string payload = "[\"window\"]";
+    std::string message(ipc_magic, sizeof ipc_magic);
+    const std::uint32_t header[2] = {std::uint32_t(payload.size()), subscribe_message};
+    message.append(reinterpret_cast<const char*>(header), sizeof header);
+    message += payload;
+    if (write(socket_, message.data(), message.size()) != ssize_t(message.size()))
+        return;
+    std::uint32_t type = 0;
+    std::string reply;
+    subscribed_ = receive(type, reply, 5000) && type == subscribe_message &&
+                  reply.find("true") != std::string::npos;
+}
+
+sway_window_events::~sway_window_events()
+{
+    if (socket_ >= 0)
+        close(socket_);
+}
+
+bool sway_window_events::receive(std::uint32_t& type, std::string& payload, int timeout_ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    char header[sizeof ipc_magic + 8];
+    if (!read_exactly(socket_, header, sizeof header, deadline) ||
+        std::memcmp(header, ipc_magic, sizeof ipc_magic) != 0)
+        return false;
+    std::uint32_t length = 0;
+    std::memcpy(&length, header + sizeof ipc_magic, 4);
+    std::memcpy(&type, header + sizeof ipc_magic + 4, 4);
+    payload.assign(length, '\0');
+    return read_exactly(socket_, payload.data(), length, deadline);
+}
+
+bool sway_window_events::wait_for_new_window(int timeout_ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        std::uint32_t type = 0;
+        std::string payload;
+        if (left.count() <= 0 || !receive(type, payload, int(left.count())))
+            return false;
+        // {"change": "new", "container": {...}}: the change comes first.
+        const std::size_t change = payload.find("\"change\"");
+        if (type == window_event && change != std::string::npos &&
+            payload.compare(payload.find('"', payload.find(':', change)), 5, "\"new\"") == 0)
+            return true;
+    }
 }

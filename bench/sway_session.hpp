@@ -7,6 +7,7 @@
 // tests do: sway refuses root, and Xwayland admits only clients of its own
 // user; the programs run in the session run as that user too.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
@@ -51,4 +52,26 @@ private:
     std::string ipc_socket_;
     std::vector<std::string> as_user_;
     pid_t sway_ = -1;
+};
+
+// Sway's reports of windows as they come and go, from a subscription to its
+// IPC socket's window events made when the object is made.
+class sway_window_events {
+public:
+    explicit sway_window_events(const std::string& ipc_socket);
+    ~sway_window_events();
+    sway_window_events(const sway_window_events&) = delete;
+    sway_window_events& operator=(const sway_window_events&) = delete;
+
+    bool subscribed() const { return subscribed_; }
+
+    // Waits up to timeout_ms for the report of a new window, one that sway
+    // has taken on and shows; false when none came.
+    bool wait_for_new_window(int timeout_ms);
+
+private:
+    bool receive(std::uint32_t& type, std::string& payload, int timeout_ms);
+
+    int socket_ = -1;
+    bool subscribed_ = false;
 };

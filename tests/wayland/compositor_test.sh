@@ -434,7 +434,9 @@ expect_no_x_connection() {
   held=$(x_connections "$pid")
   [ -z "$held" ] || fail "$who (process $pid) is connected to the X server: $held"
 }
-xwayland_pid() { pgrep -x Xwayland -P "$compositor_pid" || true; }
+# (wlroots starts Xwayland through a second fork: it is not the compositor's
+# child, but it stays in the compositor's session.)
+xwayland_pid() { pgrep -x Xwayland -s "$compositor_pid" || true; }
 
 # Types keys into the window that has the focus. Each argument is a key, or
 # keys held together joined by "+" (ctrl+Scroll_Lock), named as xkbcommon
