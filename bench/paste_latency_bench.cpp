@@ -177,6 +177,11 @@ struct sound_watch {
     std::function<void(clock_type::time_point launch)> look = [](clock_type::time_point) {};
 };
 
+pid_t start_here(const std::vector<std::string>& argv)
+{
+    return spawn(argv);
+}
+
 // Whether a read of the clipboard gives the URL; sed ends its line with a
 // newline, which the shell's paste keeps.
 bool url_is_read()
@@ -192,12 +197,17 @@ bool url_is_read()
 // has ended.
 timed_run time_run(const std::vector<std::string>& argv, bool until_end, const sound_watch& watch,
                    const std::function<void()>& put = put_ad_data_with_xclip,
-                   const std::function<bool()>& is_pasteable = url_is_read)
+                   const std::function<bool()>& is_pasteable = url_is_read,
+                   const std::function<pid_t(const std::vector<std::string>&)>& start = start_here)
 {
     put();
     const auto launch = clock_type::now();
     watch.at_launch(launch);
-    const pid_t pid = spawn(argv);
+    const pid_t pid = start(argv);
+    if (pid < 0) {
+        std::fprintf(stderr, "cannot start %s\n", argv.back().c_str());
+        std::exit(1);
+    }
     const auto give_up = launch + std::chrono::seconds(5);
     while (!is_pasteable()) {
         if (clock_type::now() > give_up) {
@@ -251,20 +261,18 @@ struct brantivo_build {
     std::vector<double> pulse_stream_ms, pulse_block_ms, pulse_audible_ms;
 };
 
-// A run through the wave backend, whose capture dates the device: the
-// program as `argv` starts it (the build's program by default), the ad data
-// put by `put`.
+// A run through the wave backend, whose capture dates the device: the ad
+// data put by `put`, the build's program started by `start`.
 void time_wave_run(brantivo_build& build, const fs::path& capture, double silence_ms,
-                   std::vector<std::string> argv = {}, const std::function<void()>& put = put_ad_data_with_xclip,
-                   const std::function<bool()>& is_pasteable = url_is_read)
+                   const std::function<void()>& put = put_ad_data_with_xclip,
+                   const std::function<bool()>& is_pasteable = url_is_read,
+                   const std::function<pid_t(const std::vector<std::string>&)>& start = start_here)
 {
     fs::remove(capture);
     playing_start device_start(capture);
-    if (argv.empty())
-        argv = {build.program};
-    const timed_run timed = time_run(argv, true,
+    const timed_run timed = time_run({build.program}, true,
                                      {.look = [&](clock_type::time_point launch) { device_start.look(launch); }}, put,
-                                     is_pasteable);
+                                     is_pasteable, start);
     build.url_ms.push_back(timed.pasteable_ms);
     build.peak_kib = std::max(build.peak_kib, timed.peak_kib);
     const heard_tone tone = find_tone(read_wav(capture.string()));
@@ -397,10 +405,14 @@ int time_on_wayland(int runs, std::vector<brantivo_build> builds)
     const fs::path scratch = fs::temp_directory_path() / ("brantivo-paste-bench-wayland-" + std::to_string(getpid()));
     fs::create_directories(scratch);
     unsetenv("DISPLAY");
-    const auto in_session = [](const sway_session& session, const std::string& program) {
+    // Brantivo as the session's user starts it, its sound going to a file in
+    // the session's folder.
+    const auto start_in = [](const sway_session& session) {
         const fs::path folder = session.runtime_folder();
         write_sound_settings(folder / "alsoft.conf", folder / "sound.wav");
-        return session.command({program}, {"ALSOFT_CONF=" + (folder / "alsoft.conf").string(), "ALSOFT_DRIVERS=wave"});
+        return [&session, folder](const std::vector<std::string>& argv) {
+            return session.start(argv, {"ALSOFT_CONF=" + (folder / "alsoft.conf").string(), "ALSOFT_DRIVERS=wave"});
+        };
     };
     const auto wayland_copy = [](const sway_session& session) { return session.command({"wl-copy"}); };
 
@@ -418,8 +430,9 @@ int time_on_wayland(int runs, std::vector<brantivo_build> builds)
             watch.wait_for_another_owner();
         };
         const auto time_in_session = [&](brantivo_build& build) {
-            time_wave_run(build, capture, silence_ms, in_session(session, build.program), put,
-                          [&watch] { return watch.keeper_holds_by(steady::now() + std::chrono::milliseconds(1)); });
+            time_wave_run(build, capture, silence_ms, put,
+                          [&watch] { return watch.keeper_holds_by(steady::now() + std::chrono::milliseconds(1)); },
+                          start_in(session));
             expect_url_read(build);
         };
         // A first run of each build, not counted: one whose window needs
@@ -464,7 +477,7 @@ int time_on_wayland(int runs, std::vector<brantivo_build> builds)
             sway_window_events events(session.ipc_socket());
             double shown = -1;
             const auto launch = clock_type::now();
-            const pid_t pid = spawn(in_session(session, builds[which].program));
+            const pid_t pid = start_in(session)({builds[which].program});
             std::thread window([&] {
                 if (events.wait_for_new_window(5000))
                     shown = milliseconds(clock_type::now() - launch);

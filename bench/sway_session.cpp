@@ -3,12 +3,14 @@
 
 #include "command.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <spawn.h>
@@ -61,6 +63,8 @@ sway_session::sway_session(const fs::path& directory, bool xwayland)
         }
         as_user_ = {"setpriv", "--reuid=" + std::to_string(user->pw_uid), "--regid=" + std::to_string(user->pw_gid),
                     "--clear-groups"};
+        user_ = user->pw_uid;
+        group_ = user->pw_gid;
     }
 
     // sway runs this once it is ready: it writes the environment it gives
@@ -143,6 +147,36 @@ std::vector<std::string> sway_session::command(const std::vector<std::string>& a
     line.insert(line.end(), extra.begin(), extra.end());
     line.insert(line.end(), argv.begin(), argv.end());
     return line;
+}
+
+pid_t sway_session::start(const std::vector<std::string>& argv, const std::vector<std::string>& extra) const
+{
+    // The session's environment, as `command` gives it to env -i.
+    const std::vector<std::string> line = command({}, extra);
+    std::vector<std::string> environment(std::find(line.begin(), line.end(), "-i") + 1, line.end());
+    std::vector<char*> envp, args;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words = argv;
+    for (std::string& word : words)
+        args.push_back(word.data());
+    args.push_back(nullptr);
+    const bool as_other_user = !as_user_.empty();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec.
+        const int nothing = open("/dev/null", O_RDWR);
+        dup2(nothing, STDIN_FILENO);
+        dup2(nothing, STDOUT_FILENO);
+        dup2(nothing, STDERR_FILENO);
+        if (as_other_user && (setgroups(0, nullptr) != 0 || setresgid(group_, group_, group_) != 0 ||
+                              setresuid(user_, user_, user_) != 0))
+            _exit(127);
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
 }
 
 bool sway_session::xwayland_running() const

@@ -32,6 +32,12 @@ public:
     std::vector<std::string> command(const std::vector<std::string>& argv,
                                      const std::vector<std::string>& extra = {}) const;
 
+    // Starts `argv` (its program named by its path) in the session, as its
+    // user, with the session's environment and `extra`, its output going to
+    // /dev/null: the way `command` does it, but with no program in between,
+    // whose own start would count in a timing. -1 when it cannot be started.
+    pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>& extra = {}) const;
+
     // A folder the session's programs may write to.
     const std::filesystem::path& runtime_folder() const { return runtime_; }
 
@@ -51,6 +57,8 @@ private:
     std::string x_display_;
     std::string ipc_socket_;
     std::vector<std::string> as_user_;
+    uid_t user_ = 0; // as root, the session's user and group
+    gid_t group_ = 0;
     pid_t sway_ = -1;
 };
 
