@@ -676,7 +676,8 @@ keys_and_the_close_end_the_run() {
     took=$((($(date +%s%N) - begin) / 1000000))
     [ "$(brantivo_status)" = 0 ] || fail "after $ending Brantivo exited with $(brantivo_status)"
     if [ "$how" = close ]; then
-      grep -q 'xdg_toplevel@[0-9]*\.close()' "$work/brantivo.log" || fail "Brantivo's window heard of no close"
+      # (libwayland 1.23 and later name objects interface#id, earlier ones interface@id.)
+      grep -qE 'xdg_toplevel[@#][0-9]+\.close\(\)' "$work/brantivo.log" || fail "Brantivo's window heard of no close"
     fi
     echo "  $pause held the run; $ending ended it $took ms later"
   done <<EOF
