@@ -28,11 +28,15 @@ clipboard() {
 run_limit_ms=30000
 
 # copy_and_run NAME COPIED EXPECTED-CLIPBOARD
+# DISPLAY names the test's X server, as it does under wine always and on
+# Windows for the users of an X server: a normal run prints nothing all the
+# same.
 copy_and_run() {
   copy "$2"
   start "$1" "$exe"
   if ended_within $run_limit_ms; then
     expect "$1: exit status" "$status" 0
+    expect "$1: nothing on standard error" "$(cat "$work/$1.err")" ""
   else
     stop_program
     fail "$1: still running after $run_limit_ms ms"
