@@ -1,9 +1,13 @@
-// What the supervisor prepares on Windows before any thread starts: nothing,
-// since Windows has no display connection to open or check; a window the
-// system cannot make is found when it is made.
+// What the supervisor prepares on Windows before any thread starts: no display
+// connection to open or check (a window the system cannot make is found when
+// it is made), only the environment the toolkit reads: a DISPLAY variable,
+// set for an X server, names no display device of Windows.
 
 #include "supervisor_system.hpp"
 
+#include "window_service.hpp"
+
 void prepare_display(const window_options&)
 {
+    forget_x_display_name();
 }
