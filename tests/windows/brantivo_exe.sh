@@ -165,15 +165,40 @@ else
   fail "--help: still running after $run_limit_ms ms"
 fi
 
-# The toolkit rejects a malformed option of its own with one line and status 1.
-start "malformed option" "$exe" -display
-if ended_within $run_limit_ms; then
-  expect "malformed option: exit status" "$status" 1
-  expect "malformed option: one line on standard error" \
-    "$(grep -c 'freeglut' "$work/malformed option.err")" 1
+# A run whose window cannot be set up ends with status 1, says why in one
+# line and leaves the clipboard as it was. A malformed option of the toolkit's
+# is refused before anything is done. A display without OpenGL shows only
+# when the window is made, after the link was written: the copied text is put
+# back.
+no_opengl_display() { # the name of the X server without GLX started below, once it listens
+  for _ in $(seq 500); do
+    [ -s "$work/no-opengl.display" ] && { echo ":$(head -n 1 "$work/no-opengl.display")"; return 0; }
+    sleep 0.02
+  done
+  return 1
+}
+failed_run() { # failed_run NAME ARGUMENT...
+  local name=$1
+  shift
+  copy "$ad_data"
+  start "$name" "$exe" "$@"
+  if ended_within $run_limit_ms; then
+    expect "$name: exit status" "$status" 1
+    expect "$name: one line on standard error" "$(tr -d '\r' <"$work/$name.err" | grep -c .)" 1
+    expect "$name: the copied text stays" "$(clipboard)" "$ad_data"
+  else
+    stop_program
+    fail "$name: still running after $run_limit_ms ms"
+  fi
+}
+failed_run "malformed option" -display
+Xvfb -displayfd 1 -noreset -nolisten tcp -extension GLX >"$work/no-opengl.display" 2>/dev/null </dev/null &
+no_opengl_server=$!
+if display=$(no_opengl_display); then
+  DISPLAY=$display failed_run "a display without OpenGL"
 else
-  stop_program
-  fail "malformed option: still running after $run_limit_ms ms"
+  fail "a display without OpenGL: Xvfb did not start"
 fi
+kill "$no_opengl_server" 2>/dev/null
 
 finish
