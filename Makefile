@@ -1,6 +1,9 @@
 # The front door: `make run` shows Brantivo at work, `make test` runs every test.
 # Both install what is missing on a Debian machine first, each only what it
 # needs: `make run` the build's packages, Xvfb and xclip, `make test` all.
+# The builds themselves are CMake's presets (CMakePresets.json), which work
+# without this file too: `cmake --preset asan && cmake --build --preset asan
+# && ctest --preset asan`, and so on.
 
 BUILD ?= build
 JOBS ?= 2
@@ -23,7 +26,7 @@ test-deps:
 # The tests are built where GoogleTest is installed (BRANTIVO_TESTS=AUTO);
 # make test asks for them.
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTIVO_WERROR=ON $(TESTS_FLAG) $(CMAKE_FLAGS)
+	cmake --preset dev -B $(BUILD) $(TESTS_FLAG) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -42,50 +45,32 @@ test: test-deps build
 	$(MAKE) test-sanitizers
 
 # The fuzz targets, built with clang in their own tree and run for a bounded
-# time from the committed seeds; what they discover stays in the build tree.
-FUZZ_BUILD ?= build-fuzz
+# time (FUZZ_SECONDS) from the committed seeds; what they discover stays in
+# the build tree.
 FUZZ_SECONDS ?= 30
 test-fuzz: test-deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTIVO_WERROR=ON -DBRANTIVO_FUZZ=ON
-	cmake --build $(FUZZ_BUILD) --target scan_fuzz -j $(JOBS)
-	mkdir -p $(FUZZ_BUILD)/corpus/scan
-	$(FUZZ_BUILD)/tests/scan/scan_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/ \
-	  -dict=tests/scan/fuzz/scan.dict $(FUZZ_BUILD)/corpus/scan tests/scan/fuzz/corpus
+	cmake --preset fuzz -DBRANTIVO_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build --preset fuzz
+	ctest --preset fuzz
 
 # The runtime's tests under AddressSanitizer with UndefinedBehaviorSanitizer,
 # and under ThreadSanitizer, each in a tree of its own that builds only those
-# tests and what they need. The hundred short runs in a row are left to the
-# main run: they repeat the paths the other cases take, and would take minutes
-# under the sanitizers. tests/runtime/tsan.supp suppresses findings inside
-# third-party libraries only.
-ASAN_BUILD ?= build-asan
-TSAN_BUILD ?= build-tsan
-RUNTIME_TESTS = runtime_unit_test runtime_program_test
-RUNTIME_SANITIZED_FILTER = --gtest_filter=-*HundredShortRuns*
+# tests and what they need; the test presets leave out the hundred short runs
+# in a row, which repeat the other cases' paths and would take minutes there.
 test-sanitizers: test-deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTIVO_WERROR=ON \
-	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
-	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
-	cmake --build $(ASAN_BUILD) --target runtime_probe $(RUNTIME_TESTS) -j $(JOBS)
-	for test in $(RUNTIME_TESTS); do \
-	  ASAN_OPTIONS=allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	    $(ASAN_BUILD)/tests/runtime/$$test $(RUNTIME_SANITIZED_FILTER) || exit 1; \
-	done
-	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTIVO_WERROR=ON \
-	  -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
-	cmake --build $(TSAN_BUILD) --target runtime_probe $(RUNTIME_TESTS) -j $(JOBS)
-	for test in $(RUNTIME_TESTS); do \
-	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/runtime/tsan.supp allocator_may_return_null=1 halt_on_error=1" \
-	    $(TSAN_BUILD)/tests/runtime/$$test $(RUNTIME_SANITIZED_FILTER) || exit 1; \
-	done
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
+	cmake --preset tsan
+	cmake --build --preset tsan
+	ctest --preset tsan
 
 # Every benchmark program (bench/*_bench.cpp, listed in
 # bench/CMakeLists.txt), built for speed and run one after another.
-BENCH_BUILD ?= build-bench
 bench: test-deps
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBRANTIVO_WERROR=ON -DBRANTIVO_BENCHMARKS=ON -DBRANTIVO_TESTS=OFF
-	cmake --build $(BENCH_BUILD) --target benchmarks -j $(JOBS)
-	for program in $(BENCH_BUILD)/bench/*_bench; do $$program || exit 1; done
+	cmake --preset bench
+	cmake --build --preset bench
+	for program in build-bench/bench/*_bench; do $$program || exit 1; done
 
 # Windows: a 64-bit brantivo.exe cross-built with mingw-w64 against static
 # freeglut, GLEW and OpenAL Soft, which are built once from Debian's sources
@@ -96,8 +81,7 @@ WIN_DEPS ?= build-win-deps
 windows:
 	scripts/install-deps.sh windows
 	JOBS=$(JOBS) scripts/build-windows-deps.sh $(WIN_DEPS)
-	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
-	  -DBRANTIVO_WIN_DEPS=$(abspath $(WIN_DEPS))/prefix -DCMAKE_BUILD_TYPE=Release -DBRANTIVO_WERROR=ON
+	cmake --preset windows -B $(WIN_BUILD) -DBRANTIVO_WIN_DEPS=$(abspath $(WIN_DEPS))/prefix
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 	@echo "built $(WIN_BUILD)/app/brantivo.exe"
 
@@ -124,10 +108,7 @@ PACKAGE_BUILD ?= build-package
 .PHONY: package test-package package-windows test-package-windows
 package:
 	scripts/install-deps.sh package
-	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRANTIVO_WERROR=ON -DBRANTIVO_TESTS=OFF \
-	  -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CFLAGS)" \
-	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	eval "$$(dpkg-buildflags --export=sh)" && cmake --preset package -B $(PACKAGE_BUILD)
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 

@@ -5,8 +5,13 @@
 # wayland-protocols ships are found in its data folder
 # (WAYLAND_PROTOCOLS_DIR).
 find_package(PkgConfig REQUIRED)
+# The scanner that wayland-scanner.pc names is the one that matches the
+# installed libwayland; without it, the first on the PATH.
 pkg_get_variable(WAYLAND_SCANNER_FROM_PC wayland-scanner wayland_scanner)
-find_program(WAYLAND_SCANNER NAMES wayland-scanner HINTS ${WAYLAND_SCANNER_FROM_PC} REQUIRED)
+if(WAYLAND_SCANNER_FROM_PC AND EXISTS "${WAYLAND_SCANNER_FROM_PC}")
+  set(WAYLAND_SCANNER "${WAYLAND_SCANNER_FROM_PC}" CACHE FILEPATH "The wayland-scanner program")
+endif()
+find_program(WAYLAND_SCANNER NAMES wayland-scanner REQUIRED)
 pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
 
 function(brantivo_wayland_glue target)

@@ -1,7 +1,8 @@
-// What the supervisor does on Windows: one window system, the toolkit's, and
-// nothing to prepare before any thread starts, since Windows has no display
-// connection to open or check; a window the system cannot make is found when
-// it is made.
+// What the supervisor does on Windows: one window system, the toolkit's; and
+// before any thread starts no display connection to open or check (a window
+// the system cannot make is found when it is made), only the environment the
+// toolkit reads: a DISPLAY variable, set for an X server, names no display
+// device of Windows.
 
 #include "supervisor_system.hpp"
 
@@ -13,6 +14,7 @@ void choose_window_system(const window_options&)
 
 void prepare_display(const window_options&)
 {
+    forget_x_display_name();
 }
 
 void run_chosen_window(const window_options& options)

@@ -17,6 +17,12 @@ void start_rendering();
 void render_frame();
 void stop_rendering();
 
+// Windows only (window_win32.cpp): takes DISPLAY out of the process's
+// environment, so that the toolkit does not take it for a display device's
+// name. It changes the environment, which is only safe while the process has
+// one thread.
+void forget_x_display_name();
+
 // The main thread's part: creates the window with the toolkit's options as
 // read up front (window_options.hpp) and runs its loop for the rest of the
 // process's life. A start-up that fails says why in one line and ends the

@@ -1,7 +1,8 @@
 // The window's Win32 side: what the toolkit cannot do on Windows. Close
 // requests and the keys that end or pause the program are taken in the
 // window's procedure before the toolkit's own; the client area is held at the
-// surface's size; the alert is a message box.
+// surface's size; the alert is a message box; and DISPLAY, which the toolkit
+// would take for a display device's name, is taken out of the environment.
 
 #include "window_backend.hpp"
 
@@ -9,6 +10,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -72,6 +74,17 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
 }
 
 } // namespace
+
+void forget_x_display_name()
+{
+    // freeglut reads the X display's name from DISPLAY, as it does on X11, and
+    // on Windows hands it to CreateDC as the name of a display device; there
+    // is no such device, and it says so on standard error at every start.
+    // The variable is set for an X server (always under wine), and a Windows
+    // program has no use for it. The -display option still reaches the
+    // toolkit as given.
+    _putenv("DISPLAY=");
+}
 
 // Windows takes a window's style at any time; hold_client_size sets it once
 // the window is there.

@@ -5,6 +5,8 @@
 //   write TEXT  writes TEXT to the clipboard
 //   hold MS     keeps the clipboard open MS milliseconds, as a clipboard
 //               manager does right after a copy
+// The cases with owners that render late start clipboard_owner.exe, which is
+// built beside it.
 
 #include "clipboard.hpp"
 
@@ -56,6 +58,20 @@ void expect_text(const std::string& name, std::string_view got, std::string_view
     std::fflush(stdout);
 }
 
+// Only catches a wait that never ends, or that lasts as long as the owner it
+// waits for: far above what the check takes.
+void expect_within(const std::string& name, ULONGLONG took_ms, ULONGLONG bound_ms)
+{
+    if (took_ms <= bound_ms) {
+        ++passed;
+        std::printf("ok     %s\n", name.c_str());
+    } else {
+        ++failed;
+        std::printf("FAILED %s: took %llu ms, more than %llu ms\n", name.c_str(), took_ms, bound_ms);
+    }
+    std::fflush(stdout);
+}
+
 // Puts a block of exactly these bytes on the clipboard in `format`, the way
 // another program would, without going through the code under test.
 void put_block(UINT format, std::string_view bytes)
@@ -98,39 +114,72 @@ std::string raw_text_block()
     return bytes;
 }
 
-// Another process of this program in hold mode, started once it holds the
-// clipboard.
-class clipboard_holder {
+// Another program at the clipboard, started once it is in place there, which
+// it tells by signalling the named event. When it has served its case it is
+// given `end_wait_ms` to end by itself, and is ended after that.
+class other_program {
 public:
-    explicit clipboard_holder(int milliseconds)
+    other_program(const std::string& path, const std::string& arguments, const char* ready_event_name,
+                  DWORD end_wait_ms)
+        : end_wait_ms_(end_wait_ms)
     {
-        held_ = CreateEventA(nullptr, TRUE, FALSE, held_event_name);
-        char self[MAX_PATH];
-        GetModuleFileNameA(nullptr, self, MAX_PATH);
-        std::string command = "\""s + self + "\" hold " + std::to_string(milliseconds);
+        ready_ = CreateEventA(nullptr, TRUE, FALSE, ready_event_name);
+        std::string command = "\"" + path + "\" " + arguments;
+        // What it prints would come between the cases' lines.
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        HANDLE nothing = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
-        if (!CreateProcessA(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &process_)
-            || WaitForSingleObject(held_, 10000) != WAIT_OBJECT_0) {
-            std::printf("the clipboard holder did not start\n");
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = nothing;
+        startup.hStdError = nothing;
+        const bool started = CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                            nullptr, &startup, &process_);
+        CloseHandle(nothing);
+        if (!started || WaitForSingleObject(ready_, 10000) != WAIT_OBJECT_0) {
+            std::printf("%s did not start\n", command.c_str());
             std::exit(2);
         }
     }
-    ~clipboard_holder()
+    ~other_program()
     {
-        WaitForSingleObject(process_.hProcess, 10000);
+        if (WaitForSingleObject(process_.hProcess, end_wait_ms_) != WAIT_OBJECT_0) {
+            TerminateProcess(process_.hProcess, 0);
+            WaitForSingleObject(process_.hProcess, 10000);
+        }
         CloseHandle(process_.hProcess);
         CloseHandle(process_.hThread);
-        CloseHandle(held_);
+        CloseHandle(ready_);
     }
-    clipboard_holder(const clipboard_holder&) = delete;
-    clipboard_holder& operator=(const clipboard_holder&) = delete;
+    other_program(const other_program&) = delete;
+    other_program& operator=(const other_program&) = delete;
 
 private:
-    HANDLE held_ = nullptr;
+    DWORD end_wait_ms_;
+    HANDLE ready_ = nullptr;
     PROCESS_INFORMATION process_{};
 };
+
+std::string this_program()
+{
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    return self;
+}
+
+// Another process of this program in hold mode, which ends by itself.
+other_program clipboard_holder(int milliseconds)
+{
+    return {this_program(), "hold " + std::to_string(milliseconds), held_event_name, 10000};
+}
+
+// clipboard_owner.exe, which is built beside this program.
+other_program clipboard_owner(const std::string& arguments)
+{
+    const std::string self = this_program();
+    return {self.substr(0, self.find_last_of('\\') + 1) + "clipboard_owner.exe", arguments,
+            "brantivo-clipboard-owner-ready", 0};
+}
 
 int hold_clipboard(int milliseconds)
 {
@@ -197,22 +246,50 @@ void held_clipboard_cases()
 {
     put_text("held text");
     {
-        clipboard_holder holder(50);
+        const other_program holder = clipboard_holder(50);
         expect_text("a read outlasts a 50 ms hold", read_clipboard_text(), "held text");
     }
     {
-        clipboard_holder holder(50);
+        const other_program holder = clipboard_holder(50);
         write_clipboard_text("written");
     }
     expect_text("a write outlasts a 50 ms hold", read_clipboard_text(), "written");
 
     put_text("held text");
     {
-        clipboard_holder holder(500);
+        const other_program holder = clipboard_holder(500);
         expect_text("a 500 ms hold reads as empty", read_clipboard_text(), "");
         write_clipboard_text("written");
     }
     expect_text("a write during a 500 ms hold changes nothing", read_clipboard_text(), "held text");
+}
+
+// Owners with delayed rendering put only the name of their format on the
+// clipboard and hand the text over when asked. The one that renders 30 s
+// after the request stands for an owner that never answers: the read gives up
+// on it after a second of silence, and the bound tells that from a read that
+// waits the 30 s out.
+void rendering_owner_cases()
+{
+    struct rendering_case {
+        const char* name;
+        const char* rendering; // clipboard_owner's delay and format
+        const char* expected;
+    };
+    const rendering_case cases[] = {
+        {"an owner that renders when asked is read", "0 text", "text from the owner"},
+        {"text made from an owner's Unicode text is read", "0 unicode", "text from the owner"},
+        {"an owner that answers without rendering reads as empty", "-1 text", ""},
+        {"an owner that renders 30 s late reads as empty", "30000 text", ""},
+    };
+    for (const rendering_case& c : cases) {
+        const other_program owner = clipboard_owner("render "s + c.rendering + " \"text from the owner\"");
+        const ULONGLONG start = GetTickCount64();
+        const std::string text = read_clipboard_text();
+        const ULONGLONG took = GetTickCount64() - start;
+        expect_text(c.name, text, c.expected);
+        expect_within(c.name + " in time"s, took, 10000);
+    }
 }
 
 } // namespace
@@ -240,6 +317,7 @@ int main(int argc, char** argv)
     read_cases();
     write_cases();
     held_clipboard_cases();
+    rendering_owner_cases();
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

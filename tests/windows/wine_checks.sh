@@ -42,8 +42,11 @@ start() {
 }
 
 # ended_within MS: true once the started program has ended, with its exit
-# status in $status; false while it still runs after MS milliseconds.
+# status in $status; false while it still runs after MS milliseconds. A time
+# already spent (MS of 0 or less) is false even for a program that has ended
+# meanwhile: it ended too late.
 ended_within() {
+  [ "$1" -gt 0 ] || return 1
   local deadline=$(($(now_ms) + $1))
   while kill -0 "$program_pid" 2>/dev/null; do
     [ "$(now_ms)" -lt "$deadline" ] || return 1
