@@ -367,13 +367,13 @@ expect_everywhere() {
 # --- Brantivo's window, and what it connects to ------------------------------
 
 # Runs a KWin script (KWin 5's scripts list windows with clientList, KWin
-# 6's with windowList); what it prints goes to KWin's log.
+# 6's with windowList); what it prints goes to KWin's log. The script has run
+# once `run` returns, and is unloaded then: KWin 5 numbers a new script by
+# the count of those loaded, and a number still in use would run the old one.
 kwin_script() {
   local name=$1 file=$work/$1.js id
   printf '%s\n' "$2" >"$file"
   chmod 644 "$file"
-  in_session dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
-    org.kde.kwin.Scripting.unloadScript string:"$name" >/dev/null 2>&1 || true
   id=$(in_session dbus-send --session --print-reply=literal --dest=org.kde.KWin /Scripting \
     org.kde.kwin.Scripting.loadScript string:"$file" string:"$name") || fail "KWin did not load the script $name"
   id=${id##* }
@@ -382,6 +382,8 @@ kwin_script() {
     >/dev/null 2>&1 ||
     in_session dbus-send --session --print-reply --dest=org.kde.KWin "/$id" org.kde.kwin.Script.run >/dev/null 2>&1 ||
     fail "KWin did not run the script $name"
+  in_session dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
+    org.kde.kwin.Scripting.unloadScript string:"$name" >/dev/null 2>&1 || true
 }
 kwin_windows='(workspace.windowList ? workspace.windowList() : workspace.clientList())'
 
@@ -408,6 +410,12 @@ walk(json.load(sys.stdin), False)' || true
       ;;
     labwc) in_session "$work/toplevel_list" 2>/dev/null | grep -P '\tbrantivo$' || true ;;
   esac
+}
+# Waits for Brantivo's window to be listed; fails with what was seen.
+wait_for_window() {
+  wait_for 10 window_is_listed || fail "within 10 s the compositor listed no window with the app id brantivo" \
+    "(its list: '$(listed_window)'; Brantivo $(brantivo_ended && echo "ended with $(brantivo_status)" || echo runs)," \
+    "its output: $(tail -n 2 "$work/brantivo.log" | tr '\n' ' '))"
 }
 window_is_listed() {
   local listed
@@ -567,7 +575,7 @@ wayland_copy_then_brantivo() {
   wayland_copy "$(ad_text wayland)"
   start_brantivo
   if [ -n "$native" ]; then
-    wait_for 10 window_is_listed || fail "the compositor lists no window with the app id brantivo: '$(listed_window)'"
+    wait_for_window
     expect_no_x_connection Brantivo "$brantivo_pid"
     expect_no_x_connection "Brantivo's keeper" "$keeper_pid"
   fi
@@ -665,7 +673,7 @@ keys_and_the_close_end_the_run() {
   while read -r pause ending how; do
     wayland_copy "$(ad_text keys)"
     start_brantivo WAYLAND_DEBUG=client
-    wait_for 10 window_is_listed >/dev/null || fail "the compositor lists no window with the app id brantivo"
+    wait_for_window >/dev/null
     type_keys "$pause"
     # The run's own end comes two seconds after its start.
     sleep 2.5
@@ -778,6 +786,26 @@ endless_owner_under_a_memory_limit() {
   ! grep -q cancelled "$work/endless_owner.log" || fail "Brantivo replaced a clipboard it could not read"
 }
 
+# The compositor goes away while Brantivo's window is up (a crash: it is
+# killed), during a pause that holds the run: the run ends with the lost
+# display's status, as on X11. The last case: the compositor is gone after it.
+the_compositor_goes_away() {
+  local status
+  wayland_copy "$(ad_text gone)"
+  start_brantivo
+  wait_for_window >/dev/null
+  type_keys Pause
+  kill -KILL "$compositor_pid"
+  local end=$((SECONDS + 10))
+  until brantivo_ended; do
+    [ $SECONDS -lt $end ] || fail "Brantivo still runs 10 s after its compositor went away"
+    sleep 0.05
+  done
+  status=$(brantivo_status)
+  [ "$status" = 3 ] || fail "Brantivo exited with $status, expected 3: $(tail -n 3 "$work/brantivo.log")"
+  echo "  Brantivo ended with status 3"
+}
+
 if [ -n "$native" ]; then
   run_case "readers that never read hold up no paste" stalled_readers_give_way
   run_case "an owner that never stops sending, under a memory limit: no text, no abort" \
@@ -786,6 +814,7 @@ fi
 if [ "$compositor" = sway ] && [ -n "$with_x" ]; then
   run_case "Brantivo's window floats, and the window opened before keeps its size" window_floats_beside_the_users
 fi
+[ -z "$native" ] || run_case "the compositor goes away: status 3" the_compositor_goes_away
 
 [ ! -s "$work/xclip.err" ] || echo "note: xclip was refused before it got the text: $(sort "$work/xclip.err" | uniq -c)"
 offered=$(cat "$offered_file" 2>/dev/null || echo unknown)
