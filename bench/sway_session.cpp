@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -28,6 +29,21 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const char* const session_user = "brantivo-test";
+
+// The sessions still running. A benchmark that gives up ends with exit(),
+// which runs no destructor of a local session but does run this, so that no
+// sway is left behind.
+std::vector<pid_t>& running_sessions()
+{
+    static std::vector<pid_t> sessions;
+    return sessions;
+}
+
+void stop_running_sessions()
+{
+    for (const pid_t group : running_sessions())
+        kill(-group, SIGTERM);
+}
 
 std::string variable_of(const std::string& environment, const std::string& name)
 {
@@ -102,11 +118,16 @@ sway_session::sway_session(const fs::path& directory, bool xwayland)
         return;
     }
     sway_ = pid;
+    static const bool stopped_at_exit = std::atexit(stop_running_sessions) == 0;
+    (void)stopped_at_exit;
+    running_sessions().push_back(sway_);
     const auto give_up = std::chrono::steady_clock::now() + 30s;
     while (!fs::exists(environment)) {
         int status;
         if (waitpid(sway_, &status, WNOHANG) == sway_ || std::chrono::steady_clock::now() > give_up) {
             why_not_ = "sway did not start; its log is " + (directory_ / "sway.log").string();
+            kill(-sway_, SIGKILL);
+            std::erase(running_sessions(), sway_);
             sway_ = -1;
             return;
         }
@@ -121,6 +142,7 @@ sway_session::sway_session(const fs::path& directory, bool xwayland)
 
 sway_session::~sway_session()
 {
+    std::erase(running_sessions(), sway_);
     if (sway_ > 0) {
         kill(-sway_, SIGTERM);
         const auto give_up = std::chrono::steady_clock::now() + 3s;
