@@ -8,6 +8,12 @@
 // owner may never answer, as a clipboard another program holds open reads as
 // empty, or may never stop sending.
 //
+// The text is asked for as UTF8_STRING first. The usual owners (toolkits,
+// browsers, xclip) have it, so that a read costs them one request; only an
+// owner that refuses it is asked for its TARGETS, and then for the best text
+// type among them (x11_text_types.hpp). An owner that does not answer TARGETS
+// is asked for STRING.
+//
 // Reads come from one thread (the run's), which the state here belongs to; it
 // needs no locks.
 
@@ -16,13 +22,18 @@
 #include "clipboard_read_limits.hpp"
 #include "x11_errors.hpp"
 #include "x11_selection.hpp"
+#include "x11_text_types.hpp"
 
 #include <X11/Xatom.h>
 
-#include <algorithm>
 #include <new>
+#include <vector>
 
 namespace {
+
+// Real owners list a few dozen targets at most. A longer list counts as none,
+// like the TARGETS of an owner that does not answer them.
+constexpr long most_targets = 1024;
 
 struct reader {
     Display* display = nullptr;
@@ -56,8 +67,6 @@ void drop_reader()
     the_reader = {};
 }
 
-enum class outcome { received, refused, gave_up };
-
 bool is_for_reader(const XEvent& event)
 {
     return (event.type == SelectionNotify && event.xselection.requestor == the_reader.window) ||
@@ -76,6 +85,25 @@ bool wait_for_owner(read_limits& limits, XEvent& event)
         if (wait_for_event(the_reader.display, event, until, is_for_reader))
             return true;
     }
+}
+
+enum class outcome { received, refused, gave_up };
+
+// Asks the owner for `target` in our property `into`. Received: the owner put
+// its answer in `answered_in`; refused: the owner has no such target, or the
+// clipboard no owner.
+outcome ask_owner(Atom target, Atom into, read_limits& limits, Atom& answered_in)
+{
+    XConvertSelection(the_reader.display, the_reader.atom.clipboard, target, into, the_reader.window, CurrentTime);
+    XEvent event;
+    do {
+        if (!wait_for_owner(limits, event))
+            return outcome::gave_up;
+    } while (event.type != SelectionNotify);
+    // The owner answers None when it has no such target, and the server
+    // answers None itself when the selection has no owner.
+    answered_in = event.xselection.property;
+    return answered_in == None ? outcome::refused : outcome::received;
 }
 
 // Takes the property with what the read may still hold; a larger one, as
@@ -120,34 +148,60 @@ outcome receive_pieces(read_limits& limits, property& answer)
     }
 }
 
-outcome convert_clipboard(Atom target, read_limits& limits, std::string& text)
+// The text as `target`; refused when the answer holds no text
+// (x11_text_types.hpp).
+outcome convert_to_text(Atom target, read_limits& limits, std::string& text)
 {
-    const atoms& atom = the_reader.atom;
-    XConvertSelection(the_reader.display, atom.clipboard, target, atom.transfer, the_reader.window, CurrentTime);
-    XEvent event;
-    do {
-        if (!wait_for_owner(limits, event))
-            return outcome::gave_up;
-    } while (event.type != SelectionNotify);
-    // The owner answers None when it has no such target, and the server
-    // answers None itself when the selection has no owner.
-    if (event.xselection.property == None)
-        return outcome::refused;
+    Atom answered_in;
+    outcome result = ask_owner(target, the_reader.atom.transfer, limits, answered_in);
+    if (result != outcome::received)
+        return result;
     property answer;
-    const outcome taken = take_answer(limits, event.xselection.property, answer);
-    if (taken != outcome::received)
-        return taken;
-    if (answer.type == atom.incr) {
-        const outcome pieces = receive_pieces(limits, answer);
-        if (pieces != outcome::received)
-            return pieces;
-    }
-    // Some owners hand out their one format under any target name asked for
-    // (xclip does); the property's type tells what the bytes really are.
-    if (answer.format != 8 || (answer.type != atom.utf8_string && answer.type != XA_STRING))
+    result = take_answer(limits, answered_in, answer);
+    if (result == outcome::received && answer.type == the_reader.atom.incr)
+        result = receive_pieces(limits, answer);
+    if (result != outcome::received)
+        return result;
+    return answer_as_text(the_reader.display, the_reader.atom, answer, text) ? outcome::received
+                                                                             : outcome::refused;
+}
+
+// The targets the owner lists. Refused when there is no list to go by: the
+// owner refuses TARGETS, or answers them in another type or format, or with
+// more than most_targets of them.
+outcome ask_for_targets(read_limits& limits, std::vector<Atom>& offered)
+{
+    Atom answered_in;
+    const outcome result = ask_owner(the_reader.atom.targets, the_reader.atom.offered, limits, answered_in);
+    if (result != outcome::received)
+        return result;
+    if (!take_atom_list(the_reader.display, the_reader.window, answered_in, offered, most_targets) ||
+        reader_connection_failed())
         return outcome::refused;
-    text = std::move(answer.bytes);
     return outcome::received;
+}
+
+// All the targets an owner is asked for share the read's limits: one that
+// answers TARGETS and then nothing gives up a second after the start, as one
+// silent from the start does.
+outcome read_text(read_limits& limits, std::string& text)
+{
+    outcome result = convert_to_text(the_reader.atom.utf8_string, limits, text);
+    if (result != outcome::refused)
+        return result;
+    std::vector<Atom> offered;
+    result = ask_for_targets(limits, offered);
+    if (result == outcome::gave_up)
+        return result;
+    // STRING is the text type that owners have offered since X began.
+    const std::vector<Atom> types =
+        result == outcome::received ? text_targets_among(the_reader.atom, offered) : std::vector<Atom>{XA_STRING};
+    for (const Atom type : types) {
+        result = convert_to_text(type, limits, text);
+        if (result != outcome::refused)
+            return result;
+    }
+    return outcome::refused;
 }
 
 } // namespace
@@ -160,18 +214,15 @@ std::string read_x11_clipboard()
     std::string text;
     outcome result;
     try {
-        result = convert_clipboard(the_reader.atom.utf8_string, limits, text);
-        if (result == outcome::refused)
-            result = convert_clipboard(XA_STRING, limits, text);
+        result = read_text(limits, text);
     } catch (const std::bad_alloc&) {
         // Memory ran out while the text came, in Xlib or here: as when the
         // text outgrows its limit, there is no text.
         result = outcome::gave_up;
     }
-    if (result != outcome::received)
+    if (result != outcome::received) {
         drop_reader();
-    if (result != outcome::received)
         return {};
-    text.resize(std::min(text.size(), text.find('\0')));
+    }
     return text;
 }
