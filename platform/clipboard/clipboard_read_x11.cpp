@@ -14,6 +14,13 @@
 // type among them (x11_text_types.hpp). An owner that does not answer TARGETS
 // is asked for STRING.
 //
+// While the read runs, the owner's window is watched: an owner that ends
+// (killed, or closed in the middle of a long text) has its windows
+// destroyed, and the read gives up at once instead of waiting out the
+// owner's silence. The core protocol tells of it (StructureNotify on the
+// window, which any client may select); the XFixes extension would tell no
+// more that matters here, and would cost a library to load.
+//
 // Reads come from one thread (the run's), which the state here belongs to; it
 // needs no locks.
 
@@ -39,6 +46,11 @@ struct reader {
     Display* display = nullptr;
     Window window = None;
     atoms atom{};
+    // The owner's window that the read watches, and the request that began
+    // the watch: a DestroyNotify from before it is an earlier read's, of a
+    // window whose number may have come back since with another.
+    Window owner = None;
+    unsigned long watched_from = 0;
 };
 
 reader the_reader;
@@ -59,12 +71,45 @@ bool connect_reader()
 }
 
 // After a read that gave up an answer may still come: a new connection cannot
-// mistake it for the answer to a later request.
+// mistake it for the answer to a later request. Closing it also ends the
+// watch of the owner.
 void drop_reader()
 {
     set_reader_connection(nullptr);
     XCloseDisplay(the_reader.display);
     the_reader = {};
+}
+
+// Learns who owns the clipboard and watches its window before anything is
+// asked of it. Should the window go before the watch begins, the X error the
+// watch earns comes ahead of any answer and ends the read; it can never come
+// after an answer, from an owner that answered and then ended. False when
+// the clipboard has no owner.
+bool watch_owner()
+{
+    reader& r = the_reader;
+    r.owner = XGetSelectionOwner(r.display, r.atom.clipboard);
+    // With this reply came every error an earlier read's requests earned
+    // (ending its watch of a window that had gone): none of them is this
+    // read's.
+    reader_connection_failed();
+    if (r.owner == None)
+        return false;
+    r.watched_from = NextRequest(r.display);
+    XSelectInput(r.display, r.owner, StructureNotifyMask);
+    return true;
+}
+
+void end_watch()
+{
+    XSelectInput(the_reader.display, the_reader.owner, NoEventMask);
+    the_reader.owner = None;
+}
+
+bool owner_has_gone(const XEvent& event)
+{
+    return event.type == DestroyNotify && event.xdestroywindow.window == the_reader.owner &&
+           event.xany.serial >= the_reader.watched_from;
 }
 
 bool is_for_reader(const XEvent& event)
@@ -74,7 +119,11 @@ bool is_for_reader(const XEvent& event)
 }
 
 // The owner's next move, within the read's limits. An X error on our
-// connection (a property name that is no atom, say) ends the read too.
+// connection (a property name that is no atom, say) ends the read too, and so
+// does the end of the owner's window: an owner that has gone sends nothing
+// more. Everything an owner sent before it went comes before the news of its
+// end. Other events (the owner's window moved, an earlier read's) are
+// dropped.
 bool wait_for_owner(read_limits& limits, XEvent& event)
 {
     for (;;) {
@@ -82,7 +131,11 @@ bool wait_for_owner(read_limits& limits, XEvent& event)
         if (wait == 0 || reader_connection_failed())
             return false;
         const auto until = steady::now() + std::chrono::milliseconds(wait);
-        if (wait_for_event(the_reader.display, event, until, is_for_reader))
+        if (!wait_for_event(the_reader.display, event, until, [](const XEvent&) { return true; }))
+            continue;
+        if (owner_has_gone(event))
+            return false;
+        if (is_for_reader(event))
             return true;
     }
 }
@@ -120,8 +173,8 @@ outcome take_answer(read_limits& limits, Atom name, property& answer)
 
 // The pieces of an INCR answer: each is put into our property and taken out
 // again, until an empty piece ends the transfer. A transfer that stalls,
-// drips, grows too large or outgrows our memory ends with nothing at all,
-// never with the part that came.
+// drips, grows too large, outgrows our memory or loses its owner ends with
+// nothing at all, never with the part that came.
 outcome receive_pieces(read_limits& limits, property& answer)
 {
     const atoms& atom = the_reader.atom;
@@ -186,6 +239,8 @@ outcome ask_for_targets(read_limits& limits, std::vector<Atom>& offered)
 // silent from the start does.
 outcome read_text(read_limits& limits, std::string& text)
 {
+    if (!watch_owner())
+        return outcome::refused;
     outcome result = convert_to_text(the_reader.atom.utf8_string, limits, text);
     if (result != outcome::refused)
         return result;
@@ -224,5 +279,6 @@ std::string read_x11_clipboard()
         drop_reader();
         return {};
     }
+    end_watch();
     return text;
 }
