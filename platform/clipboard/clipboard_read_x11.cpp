@@ -19,7 +19,9 @@
 // destroyed, and the read gives up at once instead of waiting out the
 // owner's silence. The core protocol tells of it (StructureNotify on the
 // window, which any client may select); the XFixes extension would tell no
-// more that matters here, and would cost a library to load.
+// more that matters here, and would cost a library to load. The watch costs
+// two looks at the clipboard's owner, round trips to the server alone of some
+// 35 us: one before the first request, one while the owner works on it.
 //
 // Reads come from one thread (the run's), which the state here belongs to; it
 // needs no locks.
@@ -46,11 +48,15 @@ struct reader {
     Display* display = nullptr;
     Window window = None;
     atoms atom{};
-    // The owner's window that the read watches, and the request that began
-    // the watch: a DestroyNotify from before it is an earlier read's, of a
-    // window whose number may have come back since with another.
+    // The owner's window that the read watches (None once the read cannot
+    // tell whether its requests went there), the window whose events it
+    // selected, and the request that began the watch: a DestroyNotify from
+    // before it is an earlier read's, of a window whose number may have come
+    // back since with another.
     Window owner = None;
+    Window selected = None;
     unsigned long watched_from = 0;
+    bool watch_checked = false;
 };
 
 reader the_reader;
@@ -81,35 +87,60 @@ void drop_reader()
 }
 
 // Learns who owns the clipboard and watches its window before anything is
-// asked of it. Should the window go before the watch begins, the X error the
-// watch earns comes ahead of any answer and ends the read; it can never come
-// after an answer, from an owner that answered and then ended. False when
-// the clipboard has no owner.
+// asked of it, so that no end of the window can pass unseen. False when the
+// clipboard has no owner.
 bool watch_owner()
 {
     reader& r = the_reader;
     r.owner = XGetSelectionOwner(r.display, r.atom.clipboard);
     // With this reply came every error an earlier read's requests earned
-    // (ending its watch of a window that had gone): none of them is this
+    // (ending its watch of a window that had gone since): none is this
     // read's.
     reader_connection_failed();
     if (r.owner == None)
         return false;
+    r.selected = r.owner;
     r.watched_from = NextRequest(r.display);
+    r.watch_checked = false;
     XSelectInput(r.display, r.owner, StructureNotifyMask);
+    return true;
+}
+
+// Who has the request just sent. The clipboard may change hands between the
+// look at its owner and a request, and the window watched may then end
+// without having had the request: the read gives up on the end of the
+// watched window only while the clipboard has not gone to another since, so
+// that it never leaves a request with an owner that lives. (An owner that
+// answers a window gone by then may end on the X error, as xclip does, and
+// the user's clipboard with it.) Should the watched window have gone before
+// the watch began, the watch's X error came before this reply: the owner now,
+// if there is one, has the request. False when nobody will answer it.
+bool follow_request()
+{
+    reader& r = the_reader;
+    const Window now = XGetSelectionOwner(r.display, r.atom.clipboard);
+    const bool watch_failed = !r.watch_checked && reader_connection_failed();
+    r.watch_checked = true;
+    if (watch_failed) {
+        r.owner = None;
+        return now != None;
+    }
+    if (now != None && now != r.owner)
+        r.owner = None;
     return true;
 }
 
 void end_watch()
 {
-    XSelectInput(the_reader.display, the_reader.owner, NoEventMask);
+    XSelectInput(the_reader.display, the_reader.selected, NoEventMask);
     the_reader.owner = None;
+    the_reader.selected = None;
 }
 
 bool owner_has_gone(const XEvent& event)
 {
-    return event.type == DestroyNotify && event.xdestroywindow.window == the_reader.owner &&
-           event.xany.serial >= the_reader.watched_from;
+    return the_reader.owner != None && event.type == DestroyNotify &&
+           event.xdestroywindow.window == the_reader.owner && event.xany.serial >= the_reader.watched_from;
 }
 
 bool is_for_reader(const XEvent& event)
@@ -148,6 +179,8 @@ enum class outcome { received, refused, gave_up };
 outcome ask_owner(Atom target, Atom into, read_limits& limits, Atom& answered_in)
 {
     XConvertSelection(the_reader.display, the_reader.atom.clipboard, target, into, the_reader.window, CurrentTime);
+    if (!follow_request())
+        return outcome::gave_up;
     XEvent event;
     do {
         if (!wait_for_owner(limits, event))

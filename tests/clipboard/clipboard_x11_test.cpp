@@ -315,6 +315,22 @@ TEST(ClipboardRead, GivesUpAtOnceOnAnOwnerThatHasGone)
     }
 }
 
+// The clipboard changes hands while it is read: the owner that was asked
+// first hands it on and ends. The read follows the clipboard to its next
+// owner; it does not give up on the first one's end, which would leave the
+// next one answering a window that is gone.
+TEST(ClipboardRead, FollowsTheClipboardToItsNextOwner)
+{
+    std::unique_ptr<fake_owner> next;
+    {
+        const fake_owner first({{"COMPOUND_TEXT", "the text before"}}, fake_owner::behaviour::hands_on_when_asked, [&] {
+            next = owner_offering({{"COMPOUND_TEXT", "the text after"}});
+        });
+        EXPECT_EQ(read_clipboard_text(), "the text after");
+    }
+    EXPECT_EQ(read_clipboard_text(), "the text after");
+}
+
 TEST(ClipboardRead, TakesNoLateAnswerForTheNextOne)
 {
     const fake_owner late({{"UTF8_STRING", "too late"}}, fake_owner::behaviour::answers_late);

@@ -159,8 +159,9 @@ void clear_clipboard()
 
 // ---------------------------------------------------------------------------
 
-fake_owner::fake_owner(std::map<std::string, std::string> offers, behaviour how)
-    : offers_(std::move(offers)), how_(how), display_(open_display()), window_(hidden_window(display_))
+fake_owner::fake_owner(std::map<std::string, std::string> offers, behaviour how, std::function<void()> hand_on)
+    : offers_(std::move(offers)), how_(how), hand_on_(std::move(hand_on)), display_(open_display()),
+      window_(hidden_window(display_))
 {
     own(display_, window_, "CLIPBOARD");
     thread_ = std::thread([this] { serve(); });
@@ -248,6 +249,12 @@ void fake_owner::serve()
             continue;
         const XSelectionRequestEvent& request = event.xselectionrequest;
         if (how_ == behaviour::vanishes_when_asked) {
+            vanish();
+            continue;
+        }
+        if (how_ == behaviour::hands_on_when_asked) {
+            hand_on_();
+            notify(display_, request, None);
             vanish();
             continue;
         }

@@ -62,10 +62,14 @@ public:
         lists_targets_as_text,        // TARGETS: their names, in a text
         answers_only_targets,         // TARGETS, and then nothing
         vanishes_when_asked,          // destroys its window at the first request
-        vanishes_mid_transfer         // INCR, the first piece, then destroys its window
+        vanishes_mid_transfer,        // INCR, the first piece, then destroys its window
+        hands_on_when_asked           // at the first request: hand_on, a refusal, its window destroyed
     };
 
-    fake_owner(std::map<std::string, std::string> offers, behaviour how);
+    // `hand_on` puts another owner in its place, as when someone copies
+    // something else; this one then ends, as xclip does on losing the
+    // clipboard.
+    fake_owner(std::map<std::string, std::string> offers, behaviour how, std::function<void()> hand_on = {});
     ~fake_owner();
     fake_owner(const fake_owner&) = delete;
     fake_owner& operator=(const fake_owner&) = delete;
@@ -80,6 +84,7 @@ private:
 
     std::map<std::string, std::string> offers_;
     behaviour how_;
+    std::function<void()> hand_on_;
     Display* display_;
     Window window_;
     std::atomic<bool> transfer_begun_{false};
