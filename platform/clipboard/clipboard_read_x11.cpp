@@ -113,21 +113,17 @@ bool watch_owner()
 // that it never leaves a request with an owner that lives. (An owner that
 // answers a window gone by then may end on the X error, as xclip does, and
 // the user's clipboard with it.) Should the watched window have gone before
-// the watch began, the watch's X error came before this reply: the owner now,
-// if there is one, has the request. False when nobody will answer it.
-bool follow_request()
+// the watch began, the watch's X error came before this reply, and the
+// request went to the owner after it, or, with none, the server refused it
+// at once.
+void follow_request()
 {
     reader& r = the_reader;
     const Window now = XGetSelectionOwner(r.display, r.atom.clipboard);
     const bool watch_failed = !r.watch_checked && reader_connection_failed();
     r.watch_checked = true;
-    if (watch_failed) {
+    if (watch_failed || (now != None && now != r.owner))
         r.owner = None;
-        return now != None;
-    }
-    if (now != None && now != r.owner)
-        r.owner = None;
-    return true;
 }
 
 void end_watch()
@@ -179,8 +175,7 @@ enum class outcome { received, refused, gave_up };
 outcome ask_owner(Atom target, Atom into, read_limits& limits, Atom& answered_in)
 {
     XConvertSelection(the_reader.display, the_reader.atom.clipboard, target, into, the_reader.window, CurrentTime);
-    if (!follow_request())
-        return outcome::gave_up;
+    follow_request();
     XEvent event;
     do {
         if (!wait_for_owner(limits, event))
