@@ -23,7 +23,7 @@ atoms intern_atoms(Display* display)
                            "CLIPBOARD_MANAGER", "BRANTIVO_TRANSFER", "BRANTIVO_TARGETS"};
     Atom found[std::size(names)];
     XInternAtoms(display, const_cast<char**>(names), std::size(names), False, found);
-    return {found[0], found[1], found[2],  found[3],  found[4],  found[5],  found[6], found[7],
+    return {found[0], found[1], found[2], found[3], found[4], found[5], found[6], found[7],
             found[8], found[9], found[10], found[11], found[12], found[13], found[14]};
 }
 

@@ -421,7 +421,6 @@ TEST_F(brantivo_run, the_display_option_names_the_clipboards_display_too)
     EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
 }
 
-
 // Clipboard owners that never hand over a text: each run must end as one
 // without a key, with the low tone, the owner's clipboard left alone and
 // memory bounded. The limits only catch a run that never ends.
@@ -454,26 +453,30 @@ TEST_F(brantivo_run, hostile_clipboard_owners_read_as_no_text)
 }
 
 // The owner of a long text is killed while it sends it, slowly enough that
-// the kill comes in the middle. The run notices that the owner has gone and
-// ends as one without a key at once, with the low tone, a second after its
-// start, where waiting out the owner's silence first took two; never with
-// the part that came (the key is in it). Nothing of Brantivo's takes the
-// clipboard. The limit only catches that wait.
+// the kill comes in the middle, once its first piece, which holds the key,
+// has gone out. The run notices that the owner has gone and ends as one
+// without a key at once: with the low tone, a second after the kill, where
+// waiting out the owner's silence first took two; never with the part that
+// came. Nothing of Brantivo's takes the clipboard. The limit only catches
+// that wait.
 TEST_F(brantivo_run, an_owner_killed_in_the_middle_of_a_text_reads_as_no_text_at_once)
 {
-    owner_process owner({{"UTF8_STRING", ad_data + std::string(20 << 20, ' ')}}, fake_owner::behaviour::sends_slowly);
+    owner_process owner({{"UTF8_STRING", ad_data + std::string(4 << 20, ' ')}}, fake_owner::behaviour::sends_slowly);
     bool in_the_middle = false;
+    clock_type::time_point killed_at;
     const finished_run run = run_brantivo([&](clock_type::time_point) {
-        in_the_middle = owner.wait_for_transfer(5s);
+        in_the_middle = owner.wait_for_first_piece(5s);
         owner.kill_now();
+        killed_at = clock_type::now();
     });
     ASSERT_TRUE(in_the_middle) << "the transfer never began";
     EXPECT_EQ(run.status, 0);
-    EXPECT_LT(run.seconds, 1.6) << "the run waited out the owner's silence";
+    EXPECT_LT(run.ended_at - killed_at, 1600ms) << "the run waited out the owner's silence";
     EXPECT_EQ(clipboard_owner(), Window{None}) << "something took the clipboard";
     ASSERT_TRUE(run.tone.heard);
     EXPECT_NEAR(run.tone.frequency_hz, 44, 1);
-    std::printf("owner killed in the middle of the text: the run ended after %.2f s\n", run.seconds);
+    std::printf("owner killed %lld ms after the start; the run ended %lld ms later\n",
+                milliseconds(killed_at - run.started_at), milliseconds(run.ended_at - killed_at));
 }
 
 // A read that runs out of memory: under a limit of address space, as in a

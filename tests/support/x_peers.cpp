@@ -199,6 +199,7 @@ void fake_owner::serve()
                         reinterpret_cast<const unsigned char*>(piece.data()), static_cast<int>(piece.size()));
         XFlush(display_);
         ++pieces_sent;
+        first_piece_sent_ = true;
     };
     const auto send_later = [&](std::string piece, std::chrono::milliseconds delay) {
         due_piece = std::move(piece);
@@ -295,7 +296,6 @@ void fake_owner::serve()
             XChangeProperty(display_, request.requestor, request.property, incr, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&size), 1);
             notify(display_, request, request.property);
-            transfer_begun_ = true;
             continue;
         }
         answer(request);
@@ -361,9 +361,9 @@ owner_process::owner_process(std::map<std::string, std::string> offers, fake_own
             const fake_owner owner(std::move(offers), how);
             if (write(ends[1], "o", 1) != 1)
                 _exit(1);
-            while (!owner.transfer_begun())
+            while (!owner.first_piece_sent())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (write(ends[1], "t", 1) != 1)
+            if (write(ends[1], "p", 1) != 1)
                 _exit(1);
             for (;;)
                 pause();
@@ -388,11 +388,11 @@ owner_process::~owner_process()
     close(news_);
 }
 
-bool owner_process::wait_for_transfer(std::chrono::milliseconds limit)
+bool owner_process::wait_for_first_piece(std::chrono::milliseconds limit)
 {
     pollfd ready{news_, POLLIN, 0};
     char news = 0;
-    return poll(&ready, 1, static_cast<int>(limit.count())) == 1 && read(news_, &news, 1) == 1 && news == 't';
+    return poll(&ready, 1, static_cast<int>(limit.count())) == 1 && read(news_, &news, 1) == 1 && news == 'p';
 }
 
 void owner_process::kill_now()

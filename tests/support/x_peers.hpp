@@ -74,8 +74,8 @@ public:
     fake_owner(const fake_owner&) = delete;
     fake_owner& operator=(const fake_owner&) = delete;
 
-    // True once an INCR transfer has begun.
-    bool transfer_begun() const { return transfer_begun_; }
+    // True once the first piece of an INCR transfer has gone out.
+    bool first_piece_sent() const { return first_piece_sent_; }
 
 private:
     void serve();
@@ -87,7 +87,7 @@ private:
     std::function<void()> hand_on_;
     Display* display_;
     Window window_;
-    std::atomic<bool> transfer_begun_{false};
+    std::atomic<bool> first_piece_sent_{false};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -104,15 +104,15 @@ public:
     owner_process(const owner_process&) = delete;
     owner_process& operator=(const owner_process&) = delete;
 
-    // True once the owner has begun an INCR transfer, false when it has not
-    // within `limit`.
-    bool wait_for_transfer(std::chrono::milliseconds limit);
+    // True once the owner has sent the first piece of an INCR transfer,
+    // false when it has not within `limit`.
+    bool wait_for_first_piece(std::chrono::milliseconds limit);
     // Kills the owner with SIGKILL and waits for its end.
     void kill_now();
 
 private:
     pid_t pid_ = -1;
-    int news_ = -1; // what the owner reports: 'o' once it owns, 't' once a transfer began
+    int news_ = -1; // what the owner reports: 'o' once it owns, 'p' once its first piece went out
 };
 
 // A clipboard manager reduced to its duty: it owns CLIPBOARD_MANAGER, and
