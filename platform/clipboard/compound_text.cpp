@@ -1,7 +1,7 @@
 // COMPOUND_TEXT into UTF-8 (see compound_text.hpp).
 //
 // A compound text without escape sequences is ISO 8859-1 throughout, and is
-// converted here byte by byte, at memory speed, whatever its size. Any other
+// converted here byte by byte, whatever its size. Any other
 // goes through Xlib's converter, which knows the character sets a compound
 // text may switch to. That converter takes some 15 to 25 ns a byte and cannot
 // be interrupted, so that it takes texts of up to 4 MiB only (a tenth of a
@@ -17,15 +17,21 @@
 #include "compound_text.hpp"
 
 #include "clipboard_read_limits.hpp"
+#include "runtime_state.hpp"
 
 #include <X11/Xutil.h>
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 namespace {
 
 constexpr std::size_t largest_switching_text = std::size_t{4} << 20;
+
+// How much of a text is converted between two looks at the end of the
+// program: some milliseconds' work.
+constexpr std::size_t slice = std::size_t{1} << 20;
 
 bool is_high(char byte)
 {
@@ -36,28 +42,44 @@ bool is_high(char byte)
 // the control sequences that mark the writing direction.
 bool switches_character_sets(const std::string& text)
 {
-    return text.find_first_of("\x1b\x9b") != std::string::npos;
+    return text.find('\x1b') != std::string::npos || text.find('\x9b') != std::string::npos;
+}
+
+std::size_t count_high(std::string_view bytes)
+{
+    return static_cast<std::size_t>(std::count_if(bytes.begin(), bytes.end(), is_high));
 }
 
 // Each byte from 0x80 on is the character of that number, two bytes in
-// UTF-8. The result keeps the limit of every clipboard text.
+// UTF-8. The result keeps the limit of every clipboard text. A large text
+// takes a while, mostly for the fresh memory its result fills: the
+// conversion goes a slice at a time, and gives up once the end of the
+// program has begun, as every clipboard read does.
 bool latin1_to_utf8(std::string& text)
 {
-    const auto high = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), is_high));
+    const std::size_t high = count_high(text);
     if (high == 0)
         return true;
     if (text.size() > read_limits::largest_text || high > read_limits::largest_text - text.size())
         return false;
     std::string utf8;
     utf8.reserve(text.size() + high);
-    for (const char byte : text) {
-        if (!is_high(byte)) {
-            utf8 += byte;
-            continue;
+    for (std::size_t start = 0; start < text.size(); start += slice) {
+        if (program_is_ending())
+            return false;
+        const std::string_view part = std::string_view(text).substr(start, slice);
+        const std::size_t at = utf8.size();
+        utf8.resize(at + part.size() + count_high(part));
+        char* out = utf8.data() + at;
+        for (const char byte : part) {
+            const auto value = static_cast<unsigned char>(byte);
+            if (value < 0x80) {
+                *out++ = byte;
+                continue;
+            }
+            *out++ = static_cast<char>(0xc0 | value >> 6);
+            *out++ = static_cast<char>(0x80 | (value & 0x3f));
         }
-        const auto value = static_cast<unsigned char>(byte);
-        utf8 += static_cast<char>(0xc0 | value >> 6);
-        utf8 += static_cast<char>(0x80 | (value & 0x3f));
     }
     text = std::move(utf8);
     return true;

@@ -13,6 +13,7 @@
 // that have no place in UTF-8 (a malformed escape sequence) are left out.
 // `compound_text` is the display's COMPOUND_TEXT atom. False, with `text`
 // as it was, when the text cannot be converted in the time and memory a
-// clipboard read may take (see compound_text.cpp). Throws std::bad_alloc when
-// there is no memory for the result.
+// clipboard read may take (see compound_text.cpp), or once the end of the
+// program has begun. Throws std::bad_alloc when there is no memory for the
+// result.
 bool compound_text_to_utf8(Display* display, Atom compound_text, std::string& text);
