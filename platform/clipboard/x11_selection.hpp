@@ -10,6 +10,7 @@
 
 #include <poll.h>
 #include <string>
+#include <vector>
 
 // Asks XGetWindowProperty for the whole property at once: the server sends
 // what there is.
@@ -19,6 +20,8 @@ struct atoms {
     Atom clipboard;
     Atom utf8_string;
     Atom text;
+    Atom compound_text;
+    Atom text_plain_utf8; // text/plain;charset=utf-8, the MIME name some toolkits offer
     Atom targets;
     Atom timestamp;
     Atom multiple;
@@ -28,6 +31,7 @@ struct atoms {
     Atom null;
     Atom clipboard_manager;
     Atom transfer; // the property on our own window that answers arrive in
+    Atom offered;  // the one that an owner's list of targets arrives in
 };
 
 atoms intern_atoms(Display* display);
@@ -77,3 +81,9 @@ struct property {
 // piece. Throws std::bad_alloc when there is no memory for the value, in
 // Xlib or here.
 bool take_property(Display* display, Window window, Atom name, property& out, std::size_t limit);
+
+// Takes a list of atoms (a TARGETS answer, of type ATOM) of at most `most`
+// items off `window`, and deletes the property whatever it held. False, with
+// `out` empty, when it holds no such list, or a longer one. The items are
+// numbers as the owner wrote them: not every one need name an atom.
+bool take_atom_list(Display* display, Window window, Atom name, std::vector<Atom>& out, long most);

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -187,6 +188,7 @@ protected:
 
 const std::string ad_data = "{\r\n  \"adFormat\": \"15_0_1\",\r\n  \"addocid\": \"dQw4w9WgXcQ\",\r\n"
                             "  \"cpn\": \"J8pX2c4Hq1mZ0aLk\"\r\n}";
+const std::string watch_url = "https://www.youtube.com/watch?v=dQw4w9WgXcQ";
 
 TEST_F(brantivo_run, advertisement_data_gives_the_watch_url_and_the_high_tone)
 {
@@ -199,6 +201,29 @@ TEST_F(brantivo_run, advertisement_data_gives_the_watch_url_and_the_high_tone)
     EXPECT_NEAR(run.tone.duration_ms(), 54, 3);
     EXPECT_GE(run.seconds, 1.9);
     EXPECT_LT(run.seconds, 5.0) << "a two-second run that hangs";
+}
+
+// Advertisement data from owners without UTF8_STRING: xclip, which hands
+// its text out under any target in the type it was given, and owners that
+// offer one other text type alone, found in their TARGETS.
+TEST_F(brantivo_run, advertisement_data_under_other_text_types_gives_the_watch_url)
+{
+    for (const char* type : {"COMPOUND_TEXT", "TEXT", "text/plain;charset=utf-8"}) {
+        for (const bool by_xclip : {true, false}) {
+            SCOPED_TRACE(std::string(type) + (by_xclip ? " from xclip" : " alone"));
+            std::unique_ptr<fake_owner> owner;
+            if (by_xclip)
+                ASSERT_TRUE(put_with_peer({"xclip", "-selection", "clipboard", "-i", "-t", type}, ad_data));
+            else
+                owner = std::make_unique<fake_owner>(std::map<std::string, std::string>{{type, ad_data}},
+                                                     fake_owner::behaviour::answers);
+            const finished_run run = run_brantivo();
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.clipboard_after, watch_url);
+            ASSERT_TRUE(run.tone.heard);
+            EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+        }
+    }
 }
 
 // Texts that leave the clipboard as it was, with the low tone, about one
@@ -494,8 +519,6 @@ TEST_F(brantivo_run, a_run_whose_window_cannot_be_set_up_changes_nothing)
     }
 }
 
-const std::string watch_url = "https://www.youtube.com/watch?v=dQw4w9WgXcQ";
-
 // Clipboard owners that never hand over a text: each run must end as one
 // without a key, with the low tone, the owner's clipboard left alone and
 // memory bounded. The limits only catch a run that never ends.
@@ -525,6 +548,33 @@ TEST_F(brantivo_run, hostile_clipboard_owners_read_as_no_text)
         EXPECT_NEAR(run.tone.frequency_hz, 44, 1);
         std::printf("%s: %.2f s, peak %ld MiB\n", c.what, run.seconds, run.peak_resident_mib);
     }
+}
+
+// The owner of a long text is killed while it sends it, slowly enough that
+// the kill comes in the middle, once its first piece, which holds the key,
+// has gone out. The run notices that the owner has gone and ends as one
+// without a key at once: with the low tone, a second after the kill, where
+// waiting out the owner's silence first took two; never with the part that
+// came. Nothing of Brantivo's takes the clipboard. The limit only catches
+// that wait.
+TEST_F(brantivo_run, an_owner_killed_in_the_middle_of_a_text_reads_as_no_text_at_once)
+{
+    owner_process owner({{"UTF8_STRING", ad_data + std::string(4 << 20, ' ')}}, fake_owner::behaviour::sends_slowly);
+    bool in_the_middle = false;
+    clock_type::time_point killed_at;
+    const finished_run run = run_brantivo([&](clock_type::time_point) {
+        in_the_middle = owner.wait_for_first_piece(5s);
+        owner.kill_now();
+        killed_at = clock_type::now();
+    });
+    ASSERT_TRUE(in_the_middle) << "the transfer never began";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_LT(run.ended_at - killed_at, 1600ms) << "the run waited out the owner's silence";
+    EXPECT_EQ(clipboard_owner(), Window{None}) << "something took the clipboard";
+    ASSERT_TRUE(run.tone.heard);
+    EXPECT_NEAR(run.tone.frequency_hz, 44, 1);
+    std::printf("owner killed %lld ms after the start; the run ended %lld ms later\n",
+                milliseconds(killed_at - run.started_at), milliseconds(run.ended_at - killed_at));
 }
 
 // A read that runs out of memory: under a limit of address space, as in a

@@ -130,6 +130,96 @@ TEST(ClipboardRead, AsksForStringWhenUtf8IsRefused)
     EXPECT_EQ(read_clipboard_text(), "caf\xe9");
 }
 
+std::unique_ptr<fake_owner> owner_offering(std::map<std::string, std::string> offers,
+                                           fake_owner::behaviour how = fake_owner::behaviour::answers)
+{
+    return std::make_unique<fake_owner>(std::move(offers), how);
+}
+
+// "Grüße, Привет, 日本 €" as compound text: ISO 8859-1 at first, then
+// Cyrillic (ISO 8859-5) in the right half, JIS X 0208 there, and a UTF-8
+// segment.
+const std::string compound_text = "Gr\xfc\xdf" "e, \x1b-L\xbf\xe0\xd8\xd2\xd5\xe2, \x1b$)B\xc6\xfc\xcb\xdc "
+                                  "\x1b%G\xe2\x82\xac\x1b%@";
+const std::string compound_text_in_utf8 = "Gr\xc3\xbc\xc3\x9f" "e, \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82, "
+                                          "\xe6\x97\xa5\xe6\x9c\xac \xe2\x82\xac";
+
+std::string latin1_in_utf8(const std::string& latin1)
+{
+    std::string utf8;
+    for (const char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8 += c;
+            continue;
+        }
+        utf8 += static_cast<char>(0xc0 | byte >> 6);
+        utf8 += static_cast<char>(0x80 | (byte & 0x3f));
+    }
+    return utf8;
+}
+
+// Owners that have no UTF8_STRING: xclip hands its text out under whatever
+// target is asked for, in the type it was given; the others refuse every
+// target they do not list in their TARGETS. The text comes in the system's
+// encoding, UTF-8, whatever type it was offered in.
+TEST(ClipboardRead, TakesTheTextOfEveryTextType)
+{
+    using how = fake_owner::behaviour;
+    const std::string high_text = "\xa0 bytes 160 to 255 \xff";
+    const std::string large_latin1 = std::string(20 << 20, 'a') + high_text;
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<fake_owner>()> set_up;
+        std::string read;
+    } cases[] = {
+        {"xclip: COMPOUND_TEXT, ISO 8859-1 throughout",
+         [&] { put(with(xclip_in, {"-t", "COMPOUND_TEXT"}), high_text); return nullptr; }, latin1_in_utf8(high_text)},
+        {"xclip: 20 MiB of COMPOUND_TEXT by INCR",
+         [&] { put(with(xclip_in, {"-t", "COMPOUND_TEXT"}), large_latin1); return nullptr; },
+         latin1_in_utf8(large_latin1)},
+        {"xclip: text/plain;charset=utf-8",
+         [] { put(with(xclip_in, {"-t", "text/plain;charset=utf-8"}), "gr\xc3\xbc\xc3\x9f" "e"); return nullptr; },
+         "gr\xc3\xbc\xc3\x9f" "e"},
+        {"xclip: TEXT", [] { put(with(xclip_in, {"-t", "TEXT"}), "as it is"); return nullptr; }, "as it is"},
+        {"COMPOUND_TEXT alone, switching character sets",
+         [] { return owner_offering({{"COMPOUND_TEXT", compound_text}}); }, compound_text_in_utf8},
+        {"text/plain;charset=utf-8 alone",
+         [] { return owner_offering({{"text/plain;charset=utf-8", "\xe2\x82\xac 5"}}); }, "\xe2\x82\xac 5"},
+        {"TEXT alone, answered as COMPOUND_TEXT", [] { return owner_offering({{"TEXT", compound_text}}); },
+         compound_text_in_utf8},
+        {"COMPOUND_TEXT before TEXT and STRING",
+         [] {
+             return owner_offering({{"STRING", "as STRING"}, {"TEXT", "as TEXT"}, {"COMPOUND_TEXT", "as COMPOUND_TEXT"}});
+         },
+         "as COMPOUND_TEXT"},
+        {"UTF-8 before any other",
+         [] {
+             return owner_offering({{"STRING", "as STRING"},
+                                    {"COMPOUND_TEXT", "as COMPOUND_TEXT"},
+                                    {"text/plain;charset=utf-8", "as UTF-8"}});
+         },
+         "as UTF-8"},
+        {"targets among numbers that name no atom",
+         [] { return owner_offering({{"COMPOUND_TEXT", "found"}}, how::lists_targets_among_no_atoms); }, "found"},
+        {"STRING from an owner that refuses TARGETS",
+         [] { return owner_offering({{"COMPOUND_TEXT", "unasked"}, {"STRING", "caf\xe9"}}, how::refuses_targets); },
+         "caf\xe9"},
+        {"STRING from an owner that lists its targets in a text",
+         [] {
+             return owner_offering({{"COMPOUND_TEXT", "unasked"}, {"STRING", "caf\xe9"}}, how::lists_targets_as_text);
+         },
+         "caf\xe9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto owner = c.set_up();
+        const std::string read = read_clipboard_text();
+        EXPECT_EQ(read.size(), c.read.size());
+        EXPECT_TRUE(read == c.read) << "read: " << read.substr(0, 80);
+    }
+}
+
 TEST(ClipboardRead, TakesALargeTextWhole)
 {
     const std::string text = large_text();
@@ -186,6 +276,12 @@ TEST(ClipboardRead, GivesTheEmptyTextWhenNoTextComes)
         {"text in 32-bit items", [] { return owner_of("abcdefgh", how::answers_in_wrong_format); }},
         {"an INCR transfer that drips a byte at a time", [] { return owner_of("drip", how::drips); }, 5s},
         {"an INCR transfer that never ends", [] { return owner_of("endless", how::sends_endless_pieces); }, 60s},
+        {"a list of two million targets",
+         [] { return owner_offering({{"COMPOUND_TEXT", "unlisted"}}, how::lists_two_million_targets); }},
+        {"an owner that answers TARGETS, then nothing",
+         [] { return owner_offering({{"COMPOUND_TEXT", "unsent"}}, how::answers_only_targets); }},
+        {"COMPOUND_TEXT of over 4 MiB that switches character sets",
+         [] { return owner_offering({{"COMPOUND_TEXT", std::string(5 << 20, 'a') + compound_text}}); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,6 +294,41 @@ TEST(ClipboardRead, GivesTheEmptyTextWhenNoTextComes)
         put(xclip_in, "the next text");
         EXPECT_EQ(read_clipboard_text(), "the next text");
     }
+}
+
+// An owner that ends while it is asked, or in the middle of a long text,
+// sends nothing more: the read gives up as soon as the owner's window is
+// gone, never with the part that came, instead of waiting out a second of
+// silence. The limit only catches that wait.
+TEST(ClipboardRead, GivesUpAtOnceOnAnOwnerThatHasGone)
+{
+    using how = fake_owner::behaviour;
+    for (const how vanishing : {how::vanishes_when_asked, how::vanishes_mid_transfer}) {
+        SCOPED_TRACE(vanishing == how::vanishes_when_asked ? "when asked" : "in the middle of a transfer");
+        const auto owner = owner_of("\"addocid\": \"abcdefghijk\" and more", vanishing);
+        const auto start = steady::now();
+        EXPECT_EQ(read_clipboard_text(), "");
+        EXPECT_LT(steady::now() - start, 700ms) << "the read waited out the owner's silence";
+
+        put(xclip_in, "the next text");
+        EXPECT_EQ(read_clipboard_text(), "the next text");
+    }
+}
+
+// The clipboard changes hands while it is read: the owner that was asked
+// first hands it on and ends. The read follows the clipboard to its next
+// owner; it does not give up on the first one's end, which would leave the
+// next one answering a window that is gone.
+TEST(ClipboardRead, FollowsTheClipboardToItsNextOwner)
+{
+    std::unique_ptr<fake_owner> next;
+    {
+        const fake_owner first({{"COMPOUND_TEXT", "the text before"}}, fake_owner::behaviour::hands_on_when_asked, [&] {
+            next = owner_offering({{"COMPOUND_TEXT", "the text after"}});
+        });
+        EXPECT_EQ(read_clipboard_text(), "the text after");
+    }
+    EXPECT_EQ(read_clipboard_text(), "the text after");
 }
 
 TEST(ClipboardRead, TakesNoLateAnswerForTheNextOne)

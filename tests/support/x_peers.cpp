@@ -3,11 +3,14 @@
 #include <X11/Xatom.h>
 
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -156,8 +159,9 @@ void clear_clipboard()
 
 // ---------------------------------------------------------------------------
 
-fake_owner::fake_owner(std::map<std::string, std::string> offers, behaviour how)
-    : offers_(std::move(offers)), how_(how), display_(open_display()), window_(hidden_window(display_))
+fake_owner::fake_owner(std::map<std::string, std::string> offers, behaviour how, std::function<void()> hand_on)
+    : offers_(std::move(offers)), how_(how), hand_on_(std::move(hand_on)), display_(open_display()),
+      window_(hidden_window(display_))
 {
     own(display_, window_, "CLIPBOARD");
     thread_ = std::thread([this] { serve(); });
@@ -173,31 +177,50 @@ fake_owner::~fake_owner()
 void fake_owner::serve()
 {
     const Atom incr = XInternAtom(display_, "INCR", False);
-    const Atom utf8_string = XInternAtom(display_, "UTF8_STRING", False);
+    const Atom targets = XInternAtom(display_, "TARGETS", False);
     const bool incremental = how_ == behaviour::stalls_mid_transfer || how_ == behaviour::sends_endless_pieces ||
-                             how_ == behaviour::drips;
+                             how_ == behaviour::drips || how_ == behaviour::sends_slowly ||
+                             how_ == behaviour::vanishes_mid_transfer;
     // The one INCR transfer such an owner starts: where its pieces go, and
-    // for a dripping owner when the next is due.
+    // for an owner that takes its time, the piece it sends next and when.
     Window requestor = None;
     Atom property = None;
+    Atom type = None;
     std::string text;
+    std::size_t sent = 0;
+    bool all_sent = false;
     int pieces_sent = 0;
+    std::string due_piece;
     bool piece_due = false;
     auto due_at = steady::now();
+    bool vanished = false;
     const auto put_piece = [&](const std::string& piece) {
-        XChangeProperty(display_, requestor, property, utf8_string, 8, PropModeReplace,
+        XChangeProperty(display_, requestor, property, type, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(piece.data()), static_cast<int>(piece.size()));
         XFlush(display_);
         ++pieces_sent;
+        first_piece_sent_ = true;
+    };
+    const auto send_later = [&](std::string piece, std::chrono::milliseconds delay) {
+        due_piece = std::move(piece);
+        piece_due = true;
+        due_at = steady::now() + delay;
+    };
+    // Destroying its window is what a killed owner's end looks like to
+    // others: the server clears the selection it owned.
+    const auto vanish = [&] {
+        XDestroyWindow(display_, window_);
+        XFlush(display_);
+        vanished = true;
     };
 
     while (!stop_) {
-        if (how_ == behaviour::stays_silent) {
+        if (how_ == behaviour::stays_silent || vanished) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
         if (piece_due && steady::now() >= due_at) {
-            put_piece("x");
+            put_piece(due_piece);
             piece_due = false;
         }
         XEvent event;
@@ -205,21 +228,48 @@ void fake_owner::serve()
             continue;
         if (event.type == PropertyNotify && event.xproperty.window == requestor && event.xproperty.atom == property &&
             event.xproperty.state == PropertyDelete) {
-            if (how_ == behaviour::stalls_mid_transfer && pieces_sent == 0)
+            if ((how_ == behaviour::stalls_mid_transfer || how_ == behaviour::vanishes_mid_transfer) &&
+                pieces_sent == 0)
                 put_piece(text.substr(0, text.size() / 2));
+            else if (how_ == behaviour::vanishes_mid_transfer)
+                vanish();
             else if (how_ == behaviour::sends_endless_pieces)
                 put_piece(std::string(std::size_t{1} << 20, 'x'));
-            else if (how_ == behaviour::drips) {
-                piece_due = true;
-                due_at = steady::now() + std::chrono::milliseconds(900);
+            else if (how_ == behaviour::drips)
+                send_later("x", std::chrono::milliseconds(900));
+            else if (how_ == behaviour::sends_slowly && !all_sent) {
+                // The empty piece after the last ends the transfer.
+                const std::string piece = text.substr(sent, 64 << 10);
+                sent += piece.size();
+                all_sent = piece.empty();
+                send_later(piece, std::chrono::milliseconds(50));
             }
             continue;
         }
         if (event.type != SelectionRequest)
             continue;
         const XSelectionRequestEvent& request = event.xselectionrequest;
+        if (how_ == behaviour::vanishes_when_asked) {
+            vanish();
+            continue;
+        }
+        if (how_ == behaviour::hands_on_when_asked) {
+            hand_on_();
+            notify(display_, request, None);
+            vanish();
+            continue;
+        }
         if (how_ == behaviour::answers_late)
             std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+        if (request.target == targets) {
+            if (how_ == behaviour::refuses_targets || request.property == None)
+                notify(display_, request, None);
+            else
+                answer_targets(request);
+            continue;
+        }
+        if (how_ == behaviour::answers_only_targets)
+            continue;
         char* target = XGetAtomName(display_, request.target);
         const auto offer = offers_.find(target);
         XFree(target);
@@ -239,6 +289,7 @@ void fake_owner::serve()
         if (offered && incremental && requestor == None) {
             requestor = request.requestor;
             property = request.property;
+            type = request.target;
             text = offer->second;
             XSelectInput(display_, request.requestor, PropertyChangeMask);
             const long size = static_cast<long>(text.size());
@@ -260,10 +311,97 @@ void fake_owner::answer(const XSelectionRequestEvent& request)
         notify(display_, request, None);
         return;
     }
-    XChangeProperty(display_, request.requestor, request.property, request.target, 8, PropModeReplace,
+    const Atom type =
+        offer->first == "TEXT" ? XInternAtom(display_, "COMPOUND_TEXT", False) : request.target;
+    XChangeProperty(display_, request.requestor, request.property, type, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(offer->second.data()),
                     static_cast<int>(offer->second.size()));
     notify(display_, request, request.property);
+}
+
+void fake_owner::answer_targets(const XSelectionRequestEvent& request)
+{
+    // Numbers above any atom the server has handed out.
+    std::vector<Atom> listed;
+    if (how_ == behaviour::lists_targets_among_no_atoms)
+        listed = {Atom{0x1ffffff0}, Atom{0x1ffffff1}, Atom{0x1ffffff2}};
+    if (how_ == behaviour::lists_two_million_targets)
+        listed.assign(2'000'000, Atom{0x1ffffff0});
+    std::string names = "TARGETS";
+    listed.push_back(XInternAtom(display_, "TARGETS", False));
+    for (const auto& offer : offers_) {
+        listed.push_back(XInternAtom(display_, offer.first.c_str(), False));
+        names += "\n" + offer.first;
+    }
+    if (how_ == behaviour::lists_targets_as_text)
+        XChangeProperty(display_, request.requestor, request.property, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(names.data()), static_cast<int>(names.size()));
+    else
+        XChangeProperty(display_, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(listed.data()), static_cast<int>(listed.size()));
+    notify(display_, request, request.property);
+}
+
+// ---------------------------------------------------------------------------
+
+owner_process::owner_process(std::map<std::string, std::string> offers, fake_owner::behaviour how)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        throw std::runtime_error("cannot make a pipe for the owner process");
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error("cannot start the owner process");
+    if (pid_ == 0) {
+        close(ends[0]);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        try {
+            const fake_owner owner(std::move(offers), how);
+            if (write(ends[1], "o", 1) != 1)
+                _exit(1);
+            while (!owner.first_piece_sent())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (write(ends[1], "p", 1) != 1)
+                _exit(1);
+            for (;;)
+                pause();
+        } catch (...) {
+            _exit(1);
+        }
+    }
+    close(ends[1]);
+    news_ = ends[0];
+    pollfd ready{news_, POLLIN, 0};
+    char news = 0;
+    if (poll(&ready, 1, 5000) != 1 || read(news_, &news, 1) != 1 || news != 'o') {
+        kill_now();
+        close(news_);
+        throw std::runtime_error("the owner process did not take the clipboard");
+    }
+}
+
+owner_process::~owner_process()
+{
+    kill_now();
+    close(news_);
+}
+
+bool owner_process::wait_for_first_piece(std::chrono::milliseconds limit)
+{
+    pollfd ready{news_, POLLIN, 0};
+    char news = 0;
+    return poll(&ready, 1, static_cast<int>(limit.count())) == 1 && read(news_, &news, 1) == 1 && news == 'p';
+}
+
+void owner_process::kill_now()
+{
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 // ---------------------------------------------------------------------------
