@@ -667,12 +667,14 @@ a_silent_owner_keeps_the_clipboard() {
 # at once. Each line: the key that pauses, what comes after it, and whether
 # that is the compositor's close (which Brantivo's window then hears of:
 # xdg_toplevel.close, in libwayland's trace). Alt+F4 ends the run whether the
-# compositor takes it (KWin, labwc) or passes it on (sway).
+# compositor takes it (KWin, labwc) or passes it on (sway). Brantivo is
+# started as a launcher starts it, with an activation token, which goes to
+# its window where the compositor offers activation.
 keys_and_the_close_end_the_run() {
   local pause ending how begin took
   while read -r pause ending how; do
     wayland_copy "$(ad_text keys)"
-    start_brantivo WAYLAND_DEBUG=client
+    start_brantivo WAYLAND_DEBUG=client XDG_ACTIVATION_TOKEN=brantivo-test-token
     wait_for_window >/dev/null
     type_keys "$pause"
     # The run's own end comes two seconds after its start.
@@ -683,10 +685,13 @@ keys_and_the_close_end_the_run() {
     wait_for 10 brantivo_ended || fail "after $pause, $ending did not end the run within 10 s"
     took=$((($(date +%s%N) - begin) / 1000000))
     [ "$(brantivo_status)" = 0 ] || fail "after $ending Brantivo exited with $(brantivo_status)"
+    # (libwayland 1.23 and later name objects interface#id, earlier ones interface@id.)
     if [ "$how" = close ]; then
-      # (libwayland 1.23 and later name objects interface#id, earlier ones interface@id.)
       grep -qE 'xdg_toplevel[@#][0-9]+\.close\(\)' "$work/brantivo.log" || fail "Brantivo's window heard of no close"
     fi
+    ! grep -q '"xdg_activation_v1"' "$work/brantivo.log" ||
+      grep -qE 'xdg_activation_v1[@#][0-9]+\.activate\("brantivo-test-token"' "$work/brantivo.log" ||
+      fail "the window was not activated with the launcher's token"
     echo "  $pause held the run; $ending ended it $took ms later"
   done <<EOF
 Pause Break key
