@@ -5,22 +5,33 @@
 // memory. Other builds of Brantivo can be timed beside this one, run for run
 // in turns, so that all meet the same state of the machine.
 //
+// The same on Wayland, on a headless sway (when sway is installed): the URL,
+// the tone and the memory with Xwayland running, and, each run in a new
+// session, how soon the window is shown where Xwayland has not been started
+// yet.
+//
 // Usage: paste_latency_bench [RUNS [OTHER_BRANTIVO...]]
 //
 // The peer that waits for the URL asks the clipboard every millisecond
-// through Brantivo's own X11 clipboard reader, a cheap request that leaves the
-// machine's cores to the programs being timed.
+// through Brantivo's own clipboard reader (X11's, or on sway its data-control
+// reader), a cheap request that leaves the machine's cores to the programs
+// being timed.
 #include "clipboard.hpp"
 #include "command.hpp"
 #include "heard_tone.hpp"
 #include "pulse_null_sink.hpp"
+#include "sway_session.hpp"
 #include "test_display.hpp"
 #include "tone.hpp"
+#include "wayland_data_control.hpp"
+
+#include <wayland-client.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -68,14 +79,20 @@ double milliseconds(clock_type::duration span)
     return std::chrono::duration<double, std::milli>(span).count();
 }
 
-pid_t spawn(std::vector<const char*> argv)
+// Starts `words`; its output goes to /dev/null unless `visible`.
+pid_t spawn(const std::vector<std::string>& words, bool visible = false)
 {
+    std::vector<const char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(word.c_str());
     argv.push_back(nullptr);
     // Quiet: a clipboard peer still serving when the display goes away says so.
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!visible) {
+        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     pid_t pid;
     const int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, const_cast<char**>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&quiet);
@@ -86,13 +103,19 @@ pid_t spawn(std::vector<const char*> argv)
     return pid;
 }
 
-void put_ad_data()
+// Puts the ad data on the clipboard with `copy` (xclip, wl-copy), which
+// returns before the process it leaves serving the text owns the clipboard:
+// until then the last run's URL is still there.
+void put_ad_data(const std::vector<std::string>& copy)
 {
-    run_command({"xclip", "-selection", "clipboard", "-i"}, ad_data, false);
-    // xclip returns before the process it leaves serving the text owns the
-    // clipboard; until then the last run's URL is still there.
+    run_command(copy, ad_data, false);
     while (read_clipboard_text() != ad_data)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void put_ad_data_with_xclip()
+{
+    put_ad_data({"xclip", "-selection", "clipboard", "-i"});
 }
 
 // Where the samples start in the wave backend's capture, once its header is
@@ -154,20 +177,41 @@ struct sound_watch {
     std::function<void(clock_type::time_point launch)> look = [](clock_type::time_point) {};
 };
 
-// Milliseconds from the start of `argv` until the clipboard holds the URL.
-// The watch looks from the launch until the URL is there, and with
-// `until_end` on until the program has ended.
-timed_run time_run(const std::vector<const char*>& argv, bool until_end, const sound_watch& watch)
+pid_t start_here(const std::vector<std::string>& argv)
 {
-    put_ad_data();
+    return spawn(argv);
+}
+
+// Whether a read of the clipboard gives the URL; sed ends its line with a
+// newline, which the shell's paste keeps.
+bool url_is_read()
+{
+    const std::string text = read_clipboard_text();
+    return text == url || text == url + "\n";
+}
+
+// Milliseconds from the start of `argv` until the clipboard holds the URL
+// (is_pasteable, asked every millisecond or so), the ad data having been put
+// there by `put`. The watch looks from the
+// launch until the URL is there, and with `until_end` on until the program
+// has ended.
+timed_run time_run(const std::vector<std::string>& argv, bool until_end, const sound_watch& watch,
+                   const std::function<void()>& put = put_ad_data_with_xclip,
+                   const std::function<bool()>& is_pasteable = url_is_read,
+                   const std::function<pid_t(const std::vector<std::string>&)>& start = start_here)
+{
+    put();
     const auto launch = clock_type::now();
     watch.at_launch(launch);
-    const pid_t pid = spawn(argv);
+    const pid_t pid = start(argv);
+    if (pid < 0) {
+        std::fprintf(stderr, "cannot start %s\n", argv.back().c_str());
+        std::exit(1);
+    }
     const auto give_up = launch + std::chrono::seconds(5);
-    // sed ends its line with a newline, which the shell's paste keeps.
-    for (std::string text; (text = read_clipboard_text()) != url && text != url + "\n";) {
+    while (!is_pasteable()) {
         if (clock_type::now() > give_up) {
-            std::fprintf(stderr, "%s never put the URL on the clipboard\n", argv[0]);
+            std::fprintf(stderr, "%s never put the URL on the clipboard\n", argv.back().c_str());
             std::exit(1);
         }
         watch.look(launch);
@@ -189,7 +233,7 @@ timed_run time_run(const std::vector<const char*>& argv, bool until_end, const s
     while (wait4(pid, &status, 0, &usage) < 0) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s ended with status %d\n", argv[0], status);
+        std::fprintf(stderr, "%s ended with status %d\n", argv.back().c_str(), status);
         std::exit(1);
     }
     watch.look(launch);
@@ -217,13 +261,18 @@ struct brantivo_build {
     std::vector<double> pulse_stream_ms, pulse_block_ms, pulse_audible_ms;
 };
 
-// A run through the wave backend, whose capture dates the device.
-void time_wave_run(brantivo_build& build, const fs::path& capture, double silence_ms)
+// A run through the wave backend, whose capture dates the device: the ad
+// data put by `put`, the build's program started by `start`.
+void time_wave_run(brantivo_build& build, const fs::path& capture, double silence_ms,
+                   const std::function<void()>& put = put_ad_data_with_xclip,
+                   const std::function<bool()>& is_pasteable = url_is_read,
+                   const std::function<pid_t(const std::vector<std::string>&)>& start = start_here)
 {
     fs::remove(capture);
     playing_start device_start(capture);
-    const timed_run timed = time_run({build.program.c_str()}, true,
-                                     {.look = [&](clock_type::time_point launch) { device_start.look(launch); }});
+    const timed_run timed = time_run({build.program}, true,
+                                     {.look = [&](clock_type::time_point launch) { device_start.look(launch); }}, put,
+                                     is_pasteable, start);
     build.url_ms.push_back(timed.pasteable_ms);
     build.peak_kib = std::max(build.peak_kib, timed.peak_kib);
     const heard_tone tone = find_tone(read_wav(capture.string()));
@@ -237,7 +286,7 @@ void time_wave_run(brantivo_build& build, const fs::path& capture, double silenc
 // A run through the PulseAudio server, dated on the server's side.
 void time_pulse_run(brantivo_build& build, pulse_null_sink& server, double silence_ms)
 {
-    time_run({build.program.c_str()}, true,
+    time_run({build.program}, true,
              {.at_launch = [&](clock_type::time_point launch) { server.begin(launch); },
               .look = [&](clock_type::time_point) { server.look(); }});
     if (server.stream_ms() >= 0)
@@ -254,14 +303,219 @@ void print_count_note(const brantivo_build& build, std::size_t heard, int runs)
         std::printf("    (%s: the tone was dated in %zu of %d runs)\n", build.label.c_str(), heard, runs);
 }
 
+// The wave backend's settings: the device opens as it would on a desktop, and
+// what it plays goes to `capture`.
+void write_sound_settings(const fs::path& settings, const fs::path& capture)
+{
+    std::ofstream(settings) << "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n"
+                               "dither = false\noutput-limiter = false\n[wave]\nfile = "
+                            << capture.string() << "\n";
+}
+
+// --- On Wayland -------------------------------------------------------------
+
+// A read of the clipboard through data-control makes its owner write the
+// text into a pipe, and wl-copy forks a process for every read: asked every
+// millisecond, it would take the cores from the program being timed. So the
+// clipboard is watched instead: the compositor announces every new
+// selection, and the URL is pasteable once the selection is Brantivo's keeper's
+// source, which offers a type of its own (clipboard_keeper_wayland.cpp). Each
+// run's text is read once after its end.
+class keeper_watch {
+public:
+    keeper_watch()
+    {
+        if (!connect_data_control(connection_, steady::now() + std::chrono::seconds(5)) ||
+            !(device_ = get_data_device(connection_))) {
+            std::fprintf(stderr, "paste_latency_bench: no data-control device\n");
+            std::exit(1);
+        }
+        static const data_device_listener listener{on_data_offer, on_selection, on_finished, on_primary_selection};
+        listen_to_device(device_, &listener, this);
+    }
+    keeper_watch(const keeper_watch&) = delete;
+    keeper_watch& operator=(const keeper_watch&) = delete;
+
+    // Whether the keeper's source is the selection, from what the compositor
+    // has said by the deadline.
+    bool keeper_holds_by(steady::time_point deadline)
+    {
+        if (!dispatch_until(connection_.display, deadline, [this] { return keeper_holds_; }) &&
+            wl_display_get_error(connection_.display) != 0) {
+            std::fprintf(stderr, "paste_latency_bench: the compositor went away\n");
+            std::exit(1);
+        }
+        return keeper_holds_;
+    }
+
+    // Waits until the selection is another program's (the ad data put).
+    void wait_for_another_owner()
+    {
+        dispatch_until(connection_.display, steady::now() + std::chrono::seconds(5), [this] { return !keeper_holds_; });
+    }
+
+private:
+    static void on_data_offer(void* data, wl_proxy*, wl_proxy* offer)
+    {
+        take_offer(static_cast<keeper_watch*>(data)->offers_, offer);
+    }
+    static void on_selection(void* data, wl_proxy*, wl_proxy* offer)
+    {
+        auto& watch = *static_cast<keeper_watch*>(data);
+        watch.keeper_holds_ = false;
+        for (const auto& announced : watch.offers_) {
+            if (announced->proxy == offer) {
+                for (const std::string& type : announced->types)
+                    watch.keeper_holds_ |= type.rfind("application/x-brantivo-take-", 0) == 0;
+            }
+        }
+        std::erase_if(watch.offers_, [offer](const std::unique_ptr<data_offer>& announced) {
+            if (announced->proxy == offer)
+                return false;
+            destroy_offer(announced->proxy);
+            return true;
+        });
+    }
+    static void on_finished(void*, wl_proxy*) {}
+    static void on_primary_selection(void*, wl_proxy*, wl_proxy*) {}
+
+    data_control_connection connection_;
+    wl_proxy* device_ = nullptr;
+    std::vector<std::unique_ptr<data_offer>> offers_;
+    bool keeper_holds_ = false;
+};
+
+// Brantivo on a headless sway, its desktop without Xwayland until an X11
+// client comes: this process reads the clipboard through sway's data-control
+// protocol, as Brantivo does there, and wl-copy puts the ad data. A build with
+// Brantivo's own Wayland window needs no Xwayland; an older one shows its
+// window through Xwayland, which sway starts for it. Runs in a process of its
+// own (paste_latency_bench --wayland), whose clipboard is Wayland's.
+void expect_url_read(const brantivo_build& build)
+{
+    if (read_clipboard_text() != url) {
+        std::fprintf(stderr, "%s did not leave the URL on the clipboard\n", build.program.c_str());
+        std::exit(1);
+    }
+}
+
+int time_on_wayland(int runs, std::vector<brantivo_build> builds)
+{
+    const double silence_ms = silence_before_first_audible_ms();
+    const fs::path scratch = fs::temp_directory_path() / ("brantivo-paste-bench-wayland-" + std::to_string(getpid()));
+    fs::create_directories(scratch);
+    unsetenv("DISPLAY");
+    // Brantivo as the session's user starts it, its sound going to a file in
+    // the session's folder.
+    const auto start_in = [](const sway_session& session) {
+        const fs::path folder = session.runtime_folder();
+        write_sound_settings(folder / "alsoft.conf", folder / "sound.wav");
+        return [&session, folder](const std::vector<std::string>& argv) {
+            return session.start(argv, {"ALSOFT_CONF=" + (folder / "alsoft.conf").string(), "ALSOFT_DRIVERS=wave"});
+        };
+    };
+    const auto wayland_copy = [](const sway_session& session) { return session.command({"wl-copy"}); };
+
+    {
+        const sway_session session(scratch / "sway", true);
+        if (!session.running()) {
+            std::printf("On Wayland (sway): skipped, %s\n", session.why_not().c_str());
+            return 0;
+        }
+        setenv("WAYLAND_DISPLAY", session.wayland_socket().c_str(), 1);
+        const fs::path capture = session.runtime_folder() / "sound.wav";
+        keeper_watch watch;
+        const auto put = [&] {
+            put_ad_data(wayland_copy(session));
+            watch.wait_for_another_owner();
+        };
+        const auto time_in_session = [&](brantivo_build& build) {
+            time_wave_run(build, capture, silence_ms, put,
+                          [&watch] { return watch.keeper_holds_by(steady::now() + std::chrono::milliseconds(1)); },
+                          start_in(session));
+            expect_url_read(build);
+        };
+        // A first run of each build, not counted: one whose window needs
+        // Xwayland starts it, and it stays, as on a desktop where it runs.
+        for (brantivo_build& build : builds)
+            time_in_session(build);
+        for (brantivo_build& build : builds)
+            build = brantivo_build(build.label, build.program);
+        for (int round = 0; round < runs; ++round) {
+            for (std::size_t i = 0; i < builds.size(); ++i)
+                time_in_session(builds[round % 2 ? builds.size() - 1 - i : i]);
+        }
+        std::printf("On Wayland: a headless sway, the clipboard through its data-control protocol, %s, median of %d\n"
+                    "runs each (launch until the URL can be pasted, the tone's block starts, its first audible sample):\n",
+                    session.xwayland_running() ? "Xwayland running (started by a build's X11 window)"
+                                               : "Xwayland never started",
+                    runs);
+        std::printf("  %-28s %9s %9s %9s %12s\n", "", "URL", "block", "audible", "peak memory");
+        for (const brantivo_build& build : builds) {
+            std::printf("  %-28s %6.1f ms %6.1f ms %6.1f ms %8.1f MiB\n", build.label.c_str(), median(build.url_ms),
+                        median(build.block_ms), median(build.audible_ms), build.peak_kib / 1024.0);
+            print_count_note(build, build.audible_ms.size(), runs);
+        }
+    }
+
+    // A session of its own for every run, with Xwayland not yet started: the
+    // first run after logging in, until the window is shown (sway reports it
+    // taken on) and until the URL can be pasted.
+    std::vector<std::vector<double>> shown_ms(builds.size()), url_ms(builds.size());
+    std::vector<int> xwayland_started(builds.size());
+    for (int round = 0; round < runs; ++round) {
+        for (std::size_t i = 0; i < builds.size(); ++i) {
+            const std::size_t which = round % 2 ? builds.size() - 1 - i : i;
+            const sway_session session(scratch / ("sway-" + std::to_string(round) + "-" + std::to_string(which)), true);
+            if (!session.running()) {
+                std::printf("On Wayland, first runs: skipped, %s\n", session.why_not().c_str());
+                return 0;
+            }
+            setenv("WAYLAND_DISPLAY", session.wayland_socket().c_str(), 1);
+            put_ad_data(wayland_copy(session));
+            keeper_watch pasteable;
+            sway_window_events events(session.ipc_socket());
+            double shown = -1;
+            const auto launch = clock_type::now();
+            const pid_t pid = start_in(session)({builds[which].program});
+            std::thread window([&] {
+                if (events.wait_for_new_window(5000))
+                    shown = milliseconds(clock_type::now() - launch);
+            });
+            if (pasteable.keeper_holds_by(steady::now() + std::chrono::seconds(5)))
+                url_ms[which].push_back(milliseconds(clock_type::now() - launch));
+            window.join();
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0) {
+            }
+            expect_url_read(builds[which]);
+            if (shown >= 0)
+                shown_ms[which].push_back(shown);
+            xwayland_started[which] += session.xwayland_running() ? 1 : 0;
+        }
+    }
+    std::printf("On Wayland, the first run in a new sway session (Xwayland started on demand, not yet started),\n"
+                "median of %d runs each: launch until sway shows the window, until the URL can be pasted\n", runs);
+    std::printf("  %-28s %9s %9s   %s\n", "", "window", "URL", "Xwayland");
+    for (std::size_t i = 0; i < builds.size(); ++i)
+        std::printf("  %-28s %6.1f ms %6.1f ms   started in %d of %d runs\n", builds[i].label.c_str(),
+                    median(shown_ms[i]), median(url_ms[i]), xwayland_started[i], runs);
+    fs::remove_all(scratch);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
+    const bool on_wayland = argc > 1 && std::strcmp(argv[1], "--wayland") == 0;
+    const int first = on_wayland ? 2 : 1;
+    const int runs = argc > first ? std::atoi(argv[first]) : 15;
     std::vector<brantivo_build> builds{brantivo_build("this build", BRANTIVO_EXE)};
-    for (int i = 2; i < argc; ++i)
-        builds.emplace_back(argc == 3 ? "other build" : "other build " + std::to_string(i - 1), argv[i]);
+    for (int i = first + 1; i < argc; ++i)
+        builds.emplace_back(argc == first + 2 ? "other build" : "other build " + std::to_string(i - first), argv[i]);
+    if (on_wayland)
+        return time_on_wayland(runs, builds);
     const double silence_ms = silence_before_first_audible_ms();
 
     test_display display;
@@ -270,9 +524,7 @@ int main(int argc, char** argv)
     // The wave backend stands in for a sound card: the device opens as it
     // would on a desktop, and what it plays goes to a file. The same settings
     // keep the samples as they are through PulseAudio.
-    std::ofstream(scratch / "alsoft.conf") << "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n"
-                                              "dither = false\noutput-limiter = false\n[wave]\nfile = "
-                                           << (scratch / "sound.wav").string() << "\n";
+    write_sound_settings(scratch / "alsoft.conf", scratch / "sound.wav");
     setenv("ALSOFT_CONF", (scratch / "alsoft.conf").c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);
 
@@ -331,4 +583,15 @@ int main(int argc, char** argv)
         }
     }
     fs::remove_all(scratch);
+
+    // On Wayland, in a process of its own, whose clipboard is Wayland's.
+    std::fflush(stdout);
+    std::vector<std::string> wayland{"/proc/self/exe", "--wayland", std::to_string(runs)};
+    for (std::size_t i = 1; i < builds.size(); ++i)
+        wayland.push_back(builds[i].program);
+    const pid_t pid = spawn(wayland, true);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

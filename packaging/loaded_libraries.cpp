@@ -1,13 +1,14 @@
 // A stand-in for the libraries Brantivo loads itself once it runs (freeglut,
-// GLEW, OpenGL and OpenAL Soft; platform/window_toolkit_loaded.cpp and
-// tone_openal_loaded.cpp), which its file therefore does not name. It links the
+// GLEW, OpenGL, xkbcommon and OpenAL Soft; platform/window_toolkit_loaded.cpp,
+// window_xkbcommon_loaded.cpp and tone_openal_loaded.cpp), which its file therefore does not name. It links the
 // same calls in, as the Windows build does, so that dpkg-shlibdeps finds in it
 // the packages the Debian package depends on for them, with the least
 // versions that have those calls. Built for packaging only; never installed.
 #include "tone_openal.hpp"
 #include "window_toolkit.hpp"
+#include "window_xkbcommon.hpp"
 
 int main()
 {
-    return load_window_toolkit() && load_openal() ? 0 : 1;
+    return load_window_toolkit() && load_xkbcommon() && load_openal() ? 0 : 1;
 }

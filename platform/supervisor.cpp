@@ -1,7 +1,8 @@
 // The runtime's supervisor, the top of its layers: it reads the window
-// toolkit's options and checks the display, starts the services in order
-// (clipboard, screen, the run's and the supervising threads, sound, then the
-// window on the main thread), keeps the supervising thread's cycle, and
+// toolkit's options, chooses the window system and checks the display,
+// starts the services in order (clipboard, screen, the run's and the
+// supervising threads, sound, then the window on the main thread), keeps the
+// supervising thread's cycle, and
 // carries out the orderly end.
 
 #include "runtime.hpp"
@@ -76,13 +77,16 @@ void run_program(int argc, char** argv, void (*run)())
         std::fprintf(stderr, "%s\n", options.complaint.c_str());
         exit_process(failed_window_status);
     }
-    // All three are only safe while this is the process's one thread: the
-    // sound libraries' settings go into the environment, the clipboard service
-    // forks its keeper, and the display's check borrows standard error. The
-    // keeper comes first, so that it connects while the display is checked; a
-    // display that fails the check ends the run before any text reaches the
-    // keeper, which then leaves on its own.
+    // All four are only safe while this is the process's one thread: the
+    // sound libraries' settings go into the environment, the window takes its
+    // activation token out of it, the clipboard service forks its keeper, and
+    // the display's check borrows standard error. The window system is chosen
+    // before the keeper is forked, which keeps the clipboard where the window
+    // is. The keeper comes before the display's check, so that it connects
+    // meanwhile; a display that fails the check ends the run before any text
+    // reaches the keeper, which then leaves on its own.
     quiet_sound_libraries();
+    choose_window_system(options);
     start_clipboard_service(options.display_name);
     prepare_display(options);
     create_default_screen();
@@ -100,5 +104,5 @@ void run_program(int argc, char** argv, void (*run)())
     // The window loads its toolkit and opens the display only once the run and
     // the sound let it (wait_until_window_may_start).
     open_audio_device();
-    run_window(options);
+    run_chosen_window(options);
 }

@@ -1,15 +1,19 @@
-// What the supervisor prepares on X11 before any thread starts: Xlib's locks,
+// What the supervisor does on Linux and other Unix desktops. It chooses
+// between X11 and the Wayland compositor's own protocols, for the window and
+// the clipboard alike. Before any thread starts it prepares Xlib's locks,
 // since the run's thread and the window's thread each use a connection of
-// their own; the process-wide handlers of X errors and lost connections, which
-// decide how a lost display ends the program; and the display, opened once and
-// checked for what the window needs, then passed on to the clipboard's reader
-// as its connection.
+// their own, and the process-wide handlers of X errors and lost connections,
+// which decide how a lost display ends the program; then the display, opened
+// once and checked for what the window needs: an X display is passed on to
+// the clipboard's reader as its connection.
 
 #include "supervisor_system.hpp"
 
+#include "clipboard_backend.hpp"
 #include "runtime_state.hpp"
 #include "window_display_x11.hpp"
 #include "window_options.hpp"
+#include "window_service.hpp"
 #include "x11_display.hpp"
 #include "x11_errors.hpp"
 
@@ -17,6 +21,8 @@
 #include <string>
 
 namespace {
+
+bool on_wayland = false;
 
 [[noreturn]] void refuse(const std::string& why)
 {
@@ -26,15 +32,41 @@ namespace {
 
 } // namespace
 
+// A display named with -display is an X display. Elsewhere a compositor that
+// lets the clipboard through its data-control protocol (sway, KWin, labwc,
+// Hyprland and the other wlroots desktops) gets Brantivo's own Wayland window
+// too, and Brantivo opens no X connection there: it needs no Xwayland. One
+// without (mutter) passes its clipboard on to an X11 window that has the
+// focus: there the window and the clipboard are X11's, through Xwayland.
+void choose_window_system(const window_options& options)
+{
+    on_wayland = !options.display_name && wayland_data_control_available();
+    use_wayland_clipboard(on_wayland);
+    if (on_wayland)
+        prepare_wayland_window();
+}
+
 void prepare_display(const window_options& options)
 {
     XInitThreads();
     install_x_error_handlers();
     std::string why;
+    if (on_wayland) {
+        if (!connect_wayland_window(why))
+            refuse(why);
+        return;
+    }
     Display* display = open_x_display(options.display_name, why);
     if (!display)
         refuse(why);
     if (const std::string shortcoming = window_display_shortcoming(display); !shortcoming.empty())
         refuse(shortcoming);
     offer_start_up_display(display);
+}
+
+void run_chosen_window(const window_options& options)
+{
+    if (on_wayland)
+        run_wayland_window(options);
+    run_window(options);
 }

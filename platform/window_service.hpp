@@ -2,6 +2,8 @@
 
 // The window service as the supervisor starts and drives it.
 
+#include <string>
+
 struct window_options;
 
 // Makes the 640 x 400 screen the window shows until the run chooses its own.
@@ -26,3 +28,17 @@ void forget_x_display_name();
 // process's life. A start-up that fails says why in one line and ends the
 // program with failed_window_status.
 [[noreturn]] void run_window(const window_options& options);
+
+// Linux: the compositor's own Wayland window in place of the toolkit's X11
+// window (window_wayland.cpp), where the supervisor chose Wayland. At
+// start-up, while the process has one thread: prepare_wayland_window, before
+// the clipboard starts, takes the launcher's activation token
+// (XDG_ACTIVATION_TOKEN) out of the environment for the window, so that no
+// process started after it (the clipboard's keeper) takes it along;
+// connect_wayland_window then connects to the compositor WAYLAND_DISPLAY
+// names and finds what the window needs there, or else says in `why`, in a
+// few words on one line, what stands in the way. run_wayland_window is
+// run_window's counterpart.
+void prepare_wayland_window();
+bool connect_wayland_window(std::string& why);
+[[noreturn]] void run_wayland_window(const window_options& options);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Wayland compositor tests (tests/wayland) on the desktops as Debian
-# testing ships them today: sway, KWin, mutter and labwc with their Xwayland,
-# in a Debian testing root made with debootstrap, where Brantivo is built from
+# testing ships them today: sway, KWin, mutter and labwc, each with its
+# Xwayland and without it, in a Debian testing root made with debootstrap, where Brantivo is built from
 # the source tree. Debian 12's compositors, which `make test` runs, offer only
 # the wlr data-control protocol; KDE Plasma 6.5 offers only the ext one, sway
 # 1.11 and labwc both: this is where the ext path meets real compositors.
@@ -46,7 +46,8 @@ mirror=${MIRROR:-$(debian_mirror)}
 # for a build: the compositors, their Xwayland, the peers the tests use, and
 # the tools of the test suites' build.
 desktop_packages=(sway kwin-wayland mutter labwc xwayland
-  wl-clipboard xclip x11-utils dbus-daemon python3-dbus util-linux passwd
+  wl-clipboard wtype xclip x11-utils dbus-daemon python3-dbus util-linux passwd iproute2 procps
+  plasma-wayland-protocols
   libgl1-mesa-dri libgtest-dev libgmock-dev)
 
 # --- Mounts, always undone -----------------------------------------------------
@@ -178,14 +179,16 @@ cat "$dir/tests.log"
   echo "== Debian testing as of $(date -u +%Y-%m-%d), Brantivo from $source_tree" \
     "($(git -C "$source_tree" describe --always --dirty 2>/dev/null || echo 'not a git checkout'))"
   echo "   built with $(in_root sh -c 'g++ --version | head -n 1'), $warnings compiler warnings in what this run compiled (log: $dir/build.log)"
-  printf '%-10s | %-28s | %-22s | %-64s | %-30s | %s\n' compositor version Xwayland "data-control offered" \
+  printf '%-23s | %-28s | %-22s | %-64s | %-30s | %s\n' compositor version Xwayland "data-control offered" \
     "Brantivo bound" cases
-  while IFS=$'\t' read -r compositor version xwayland offered bound cases not_passed; do
-    printf '%-10s | %-28s | %-22s | %-64s | %-30s | %s\n' "$compositor" "$version" "$xwayland" "$offered" "$bound" \
+  while IFS=$'\t' read -r setup version xwayland offered bound cases not_passed; do
+    printf '%-23s | %-28s | %-22s | %-64s | %-30s | %s\n' "$setup" "$version" "$xwayland" "$offered" "$bound" \
       "$cases${not_passed:+ ($not_passed)}"
   done <"$report"
   for compositor in sway kwin mutter labwc; do
-    cut -f1 "$report" | grep -qx $compositor || printf '%-10s | no result: see %s\n' $compositor "$dir/tests.log"
+    for setup in "$compositor" "$compositor without Xwayland"; do
+      cut -f1 "$report" | grep -qxF "$setup" || printf '%-23s | no result: see %s\n' "$setup" "$dir/tests.log"
+    done
   done
 } | tee -a "$dir/tests.log"
 exit $tests_status

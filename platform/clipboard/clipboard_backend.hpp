@@ -18,7 +18,14 @@ std::string read_x11_clipboard();
 // desktops that offer it (wayland_data_control.cpp, clipboard_read_wayland.cpp,
 // clipboard_keeper_wayland.cpp). wayland_data_control_available() connects to
 // the compositor WAYLAND_DISPLAY names, in bounded time, and tells whether it
-// offers the protocol; it is asked once, before the keeper is forked.
+// offers the protocol; it is asked once, before the keeper is forked, and the
+// connection stays for the reads.
 bool wayland_data_control_available();
 std::string read_wayland_clipboard();
 [[noreturn]] void keep_wayland_clipboard(int channel);
+
+// Where the clipboard is, as the runtime's supervisor chose it for the window
+// and the clipboard alike, before start_clipboard_service: the compositor's
+// data-control protocol (where wayland_data_control_available() said so) or
+// X11. A program on the clipboard alone leaves the choice to the clipboard.
+void use_wayland_clipboard(bool wayland);

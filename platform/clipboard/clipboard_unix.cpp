@@ -89,6 +89,11 @@ void start_keeper()
 
 } // namespace
 
+void use_wayland_clipboard(bool wayland)
+{
+    backend = wayland ? clipboard_backend::wayland : clipboard_backend::x11;
+}
+
 void start_clipboard_service(const char* display)
 {
     set_clipboard_display_name(display);

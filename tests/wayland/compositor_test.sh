@@ -1,34 +1,50 @@
 #!/usr/bin/env bash
 # Brantivo on a real Wayland desktop: the compositor is started headless here,
-# on a runtime directory of its own, with Xwayland; wl-copy and wl-paste
-# (Wayland programs, as a browser on Wayland is) and xclip (an X11 program)
-# are the other programs at the clipboard, and Brantivo runs as the user runs
-# it, as an X11 client of the compositor's Xwayland.
+# on a runtime directory of its own, with Xwayland or without it; wl-copy and
+# wl-paste (Wayland programs, as a browser on Wayland is) and, with Xwayland,
+# xclip (an X11 program) are the other programs at the clipboard, and
+# Brantivo runs as the user runs it.
 #
-# Usage: compositor_test.sh sway|kwin|mutter|labwc BRANTIVO CLIPBOARD_WRITER SILENT_OWNER
+# Usage: compositor_test.sh sway|kwin|mutter|labwc with-xwayland|without-xwayland
+#          BRANTIVO CLIPBOARD_WRITER SILENT_OWNER TONE_REPORT
 #
-# sway, KWin and labwc offer a data-control protocol (ext, wlr or both),
-# which Brantivo uses then; mutter offers none, and Brantivo uses X11 there.
-# sway, KWin and labwc pass the clipboard between Wayland and X11 only while
-# an Xwayland window has the keyboard focus, as it has when a person pastes
-# into an X11 program: the X11 peers there run while an xev window holds the
-# focus.
+# sway, KWin and labwc offer a data-control protocol (ext, wlr or both):
+# Brantivo's window and clipboard are then the compositor's own, and it opens
+# no X connection, whether Xwayland is there or not. mutter offers none:
+# Brantivo uses X11 there, through Xwayland, and without Xwayland it cannot
+# run, and says so and changes nothing. sway, KWin and labwc pass the
+# clipboard between Wayland and X11 only while an Xwayland window has the
+# keyboard focus, as it has when a person pastes into an X11 program: the X11
+# peers there run while an xev window holds the focus.
 #
-# Every case runs, also after one has failed; the end shows the compositor's
-# version, the data-control protocols it offered, the one Brantivo bound, and
-# each case's verdict. Where BRANTIVO_WAYLAND_REPORT names a file, that
-# summary is added to it as one tab-separated line (scripts/
-# test-current-desktops.sh makes its table from it).
+# The keys come from a virtual keyboard: wtype's on sway and labwc; KWin
+# offers none, and kwin_keys types through its fake input protocol instead.
+# Brantivo's window is looked up in the compositor's own list of windows:
+# sway's layout tree, a KWin script, labwc's ext_foreign_toplevel_list
+# (toplevel_list). The tone is read from the capture of OpenAL Soft's wave
+# backend (TONE_REPORT). kwin_keys, toplevel_list, endless_owner and
+# stalling_reader are found beside SILENT_OWNER.
+#
+# Every case runs, also after one has failed, and a failed case says what it
+# saw; the end shows the compositor's version, the data-control protocols it
+# offered, the one Brantivo bound, and each case's verdict. Where
+# BRANTIVO_WAYLAND_REPORT names a file, that summary is added to it as one
+# tab-separated line (scripts/test-current-desktops.sh makes its table from
+# it).
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (the compositor is not
 # installed). Every wait is bounded; every process started here is stopped at
 # the end of its case and of the test, also on failure.
 set -euo pipefail
 
+usage="usage: $0 sway|kwin|mutter|labwc with-xwayland|without-xwayland BRANTIVO CLIPBOARD_WRITER SILENT_OWNER TONE_REPORT"
+[ $# -eq 6 ] || { echo "$usage" >&2; exit 2; }
 compositor=$1
-brantivo=$2
-writer=$3
-silent_owner=$4
+writer=$4
+silent_owner=$5
+tone_report=$6
+brantivo=$3
+tools=$(dirname "$silent_owner")
 here=$(cd "$(dirname "$0")" && pwd)
 
 case $compositor in
@@ -36,22 +52,44 @@ case $compositor in
   kwin) binary=/usr/bin/kwin_wayland package=kwin-wayland ;;
   mutter) binary=/usr/bin/mutter package=mutter ;;
   labwc) binary=/usr/bin/labwc package=labwc ;;
-  *) echo "usage: $0 sway|kwin|mutter|labwc BRANTIVO CLIPBOARD_WRITER SILENT_OWNER" >&2; exit 2 ;;
+  *) echo "$usage" >&2; exit 2 ;;
 esac
+case $2 in
+  with-xwayland) with_x=yes setup=$compositor ;;
+  without-xwayland) with_x= setup="$compositor without Xwayland" ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac
+# Brantivo's own window and clipboard: where data-control is offered.
+native=yes
+[ "$compositor" != mutter ] || native=
 report_line() {
   [ -z "${BRANTIVO_WAYLAND_REPORT:-}" ] || printf '%s\n' "$(IFS=$'\t'; echo "$*")" >>"$BRANTIVO_WAYLAND_REPORT"
 }
 if [ ! -x "$binary" ]; then
   # (labwc is not in Debian 12: make test-current-desktops runs it.)
   echo "SKIPPED: $binary is not installed (Debian package $package)"
-  report_line "$compositor" "not installed" - - - skipped
+  report_line "$setup" "not installed" - - - skipped
   exit 77
 fi
 version=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null || echo unknown)
-xwayland_version=$(dpkg-query -W -f='${Version}' xwayland 2>/dev/null || echo unknown)
-for tool in Xwayland wl-copy wl-paste xclip xev dbus-daemon setpriv; do
+xwayland_version=-
+[ -z "$with_x" ] || xwayland_version=$(dpkg-query -W -f='${Version}' xwayland 2>/dev/null || echo unknown)
+needed=(wl-copy wl-paste dbus-daemon setpriv python3 ss)
+[ -z "$with_x" ] || needed+=(Xwayland xclip xev)
+case $compositor in
+  sway | labwc) needed+=(wtype) ;;
+esac
+for tool in "${needed[@]}"; do
   command -v "$tool" >/dev/null || { echo "FAILED: $tool is missing (make test-deps installs it)"; exit 1; }
 done
+if [ "$compositor" = kwin ] && [ ! -x "$tools/kwin_keys" ]; then
+  echo "FAILED: $tools/kwin_keys was not built"
+  exit 1
+fi
+if [ "$compositor" = labwc ] && [ ! -x "$tools/toplevel_list" ]; then
+  echo "FAILED: $tools/toplevel_list was not built (it needs wayland-protocols 1.34 or later)"
+  exit 1
+fi
 
 work=$(mktemp -d /tmp/brantivo-$compositor.XXXXXX)
 chmod 755 "$work"
@@ -77,7 +115,7 @@ finish() {
   local status=$?
   stop_started 0
   [ $status -eq 0 ] || [ -n "$reported" ] ||
-    report_line "$compositor" "$version" "$xwayland_version" - - "did not start" "$failure"
+    report_line "$setup" "$version" "$xwayland_version" - - "did not start" "$failure"
   if [ $status -ne 0 ] && [ -f "$log" ]; then
     echo "--- $compositor's log, last 40 lines:"
     tail -n 40 "$log"
@@ -87,9 +125,13 @@ finish() {
 }
 trap finish EXIT
 
+# A failure says why on standard error, which reaches the test's output also
+# from inside a command substitution (whose standard output is the
+# variable's), and in a file that the case's verdict quotes.
 fail() {
   failure=$*
-  echo "FAILED ($compositor): $*"
+  echo "FAILED ($setup): $*" >&2
+  printf '%s\n' "$*" >>"$work/why"
   exit 1
 }
 
@@ -112,9 +154,17 @@ cp "$brantivo" "$work/brantivo"
 cp "$writer" "$work/clipboard_writer"
 cp "$silent_owner" "$work/silent_owner"
 cp "$here/remote_keyboard.py" "$work/remote_keyboard.py"
+[ "$compositor" != kwin ] || cp "$tools/kwin_keys" "$work/kwin_keys"
+[ "$compositor" != labwc ] || cp "$tools/toplevel_list" "$work/toplevel_list"
+# The sound goes to a file, which tone_report reads: OpenAL Soft's wave
+# backend plays it at a sound card's pace.
+printf '[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\ndither = false\noutput-limiter = false\n[wave]\nfile = %s\n' \
+  "$run/sound.wav" >"$work/alsoft.conf"
+chmod 644 "$work/alsoft.conf"
 [ ${#as_user[@]} -eq 0 ] || chown "$user:" "$run"
 
-session_env=(HOME="$run" XDG_RUNTIME_DIR="$run" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8)
+session_env=(HOME="$run" XDG_RUNTIME_DIR="$run" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8
+  ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave)
 
 # Runs a program as that user in the session's environment.
 in_session() {
@@ -154,15 +204,19 @@ report="sh -c '$report_script'"
 bus=unix:path=$run/bus
 case $compositor in
   sway)
-    printf 'xwayland enable\nexec %s\n' "$report" >"$work/sway.config"
+    # sway starts Xwayland on the first X11 client's connection.
+    printf 'xwayland %s\nexec %s\n' "$([ -n "$with_x" ] && echo enable || echo disable)" "$report" >"$work/sway.config"
     start "$log" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
       sway --config "$work/sway.config"
     ;;
   labwc)
     # labwc starts Xwayland on the first X11 client's connection, and names
-    # its display to the programs it starts before that.
+    # its display to the programs it starts before that. Without Xwayland:
+    # its binary is hidden, as on a system that does not install it.
+    hide_xwayland=()
+    [ -n "$with_x" ] || hide_xwayland=(WLR_XWAYLAND=/nonexistent/Xwayland)
     mkdir "$work/labwc"
-    start "$log" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    start "$log" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman "${hide_xwayland[@]}" \
       labwc --config-dir "$work/labwc" --startup "$report"
     ;;
   kwin | mutter)
@@ -172,12 +226,22 @@ case $compositor in
     wait_for 10 grep -q unix: "$work/dbus.log" || fail "the session bus did not start: $(cat "$work/dbus.log")"
     session_env+=(DBUS_SESSION_BUS_ADDRESS="$bus")
     if [ "$compositor" = kwin ]; then
+      # KWin offers its fake input protocol only to a program whose launcher
+      # entry asks for it.
+      mkdir -p "$run/.local/share/applications"
+      printf '[Desktop Entry]\nType=Application\nName=Brantivo test keys\nExec=%s\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n' \
+        "$work/kwin_keys" >"$run/.local/share/applications/brantivo-test-keys.desktop"
+      [ ${#as_user[@]} -eq 0 ] || chown -R "$user:" "$run/.local"
       # /usr/bin/kwin_wayland carries a file capability (cap_sys_resource),
       # whose exec fails where a container withholds it; a plain copy runs.
       cp "$binary" "$work/kwin_wayland"
-      start "$log" "$work/kwin_wayland" --virtual --xwayland --socket "brantivo-$$" "$report"
+      kwin_xwayland=()
+      [ -z "$with_x" ] || kwin_xwayland=(--xwayland)
+      start "$log" "$work/kwin_wayland" --virtual "${kwin_xwayland[@]}" --socket "brantivo-$$" "$report"
     else
-      start "$log" mutter --headless --wayland --virtual-monitor 1024x768 --wayland-display="brantivo-$$" \
+      mutter_x11=()
+      [ -n "$with_x" ] || mutter_x11=(--no-x11)
+      start "$log" mutter --headless --wayland "${mutter_x11[@]}" --virtual-monitor 1024x768 --wayland-display="brantivo-$$" \
         -- sh -c "$report_script; exec sleep 1000"
     fi
     ;;
@@ -186,13 +250,18 @@ compositor_pid=$started
 wait_for 60 test -s "$run/env.txt" || fail "$compositor did not start its first program within 60 s"
 compositor_env() { sed -n "s/^$1=//p" "$run/env.txt"; }
 wayland_display=$(compositor_env WAYLAND_DISPLAY)
-x_display=$(compositor_env DISPLAY)
 [ -n "$wayland_display" ] || fail "$compositor named no Wayland display"
-[ -n "$x_display" ] || fail "$compositor named no X display (is Xwayland installed?)"
-session_env+=(WAYLAND_DISPLAY="$wayland_display" DISPLAY="$x_display")
-xauthority=$(compositor_env XAUTHORITY)
-[ -z "$xauthority" ] || session_env+=(XAUTHORITY="$xauthority")
-echo "$compositor: WAYLAND_DISPLAY=$wayland_display DISPLAY=$x_display"
+session_env+=(WAYLAND_DISPLAY="$wayland_display")
+# Without Xwayland the session names no X display, as on a system without it.
+x_display=
+if [ -n "$with_x" ]; then
+  x_display=$(compositor_env DISPLAY)
+  [ -n "$x_display" ] || fail "$compositor named no X display (is Xwayland installed?)"
+  session_env+=(DISPLAY="$x_display")
+  xauthority=$(compositor_env XAUTHORITY)
+  [ -z "$xauthority" ] || session_env+=(XAUTHORITY="$xauthority")
+fi
+echo "$setup: WAYLAND_DISPLAY=$wayland_display DISPLAY=${x_display:-(none)}"
 
 if [ "$compositor" = mutter ]; then
   start "$work/keyboard.log" /usr/bin/python3 "$work/remote_keyboard.py"
@@ -219,7 +288,8 @@ hold_x_focus() {
   [ "$compositor" != mutter ] || return 0
   start "$work/xev.log" xev -event focus
   focus_holder=$started
-  wait_for 20 grep -q FocusIn "$work/xev.log" || fail "the xev window got no focus"
+  wait_for 20 grep -q FocusIn "$work/xev.log" ||
+    fail "the xev window got no focus within 20 s; xev reported: $(tr '\n' ' ' <"$work/xev.log" | cut -c1-300)"
 }
 release_x_focus() {
   [ -n "$focus_holder" ] || return 0
@@ -244,8 +314,43 @@ x_text() {
 # to its environment; its status and how long it took.
 run_brantivo() {
   local begin=$(date +%s%N)
-  in_session "$@" timeout 30 "$work/brantivo" </dev/null >"$work/brantivo.log" 2>&1 || fail "brantivo exited with $?"
+  rm -f "$run/sound.wav"
+  in_session "$@" timeout 30 "$work/brantivo" </dev/null >"$work/brantivo.log" 2>&1 ||
+    fail "brantivo exited with $?: $(tail -n 3 "$work/brantivo.log")"
   echo "  brantivo ran $((($(date +%s%N) - begin) / 1000000)) ms"
+}
+
+# Brantivo in the background, for cases that act while it runs: its status
+# goes to a file once it ends. brantivo_pid and keeper_pid are its process
+# and its clipboard keeper's.
+brantivo_pid=
+keeper_pid=
+start_brantivo() {
+  rm -f "$run/sound.wav" "$run/brantivo.status"
+  start "$work/brantivo.log" "$@" sh -c \
+    "timeout 30 '$work/brantivo'; echo \$? >'$run/brantivo.status.tmp'; mv '$run/brantivo.status.tmp' '$run/brantivo.status'"
+  local shell=$started
+  found_brantivo() {
+    local timeout_pid
+    timeout_pid=$(pgrep -P "$shell" -x timeout) && brantivo_pid=$(pgrep -P "$timeout_pid" -x brantivo)
+  }
+  wait_for 10 found_brantivo || fail "Brantivo did not start: $(cat "$work/brantivo.log")"
+  keeper_pid=$(pgrep -P "$brantivo_pid" -x brantivo || true)
+}
+brantivo_ended() { [ -s "$run/brantivo.status" ]; }
+brantivo_status() { cat "$run/brantivo.status"; }
+brantivo_running() { ! brantivo_ended; }
+
+# The tone the run played, as tone_report describes the capture
+# ("1000 Hz for 54 ms, from 0.046 s"), or why there is none.
+heard() { "$tone_report" "$run/sound.wav" 2>&1 || true; }
+expect_tone() {
+  local hz=$1 within=$2 what
+  what=$(heard)
+  local heard_hz=${what%% Hz*}
+  [[ $heard_hz =~ ^[0-9]+$ ]] && [ $((heard_hz - hz)) -le "$within" ] && [ $((hz - heard_hz)) -le "$within" ] ||
+    fail "the capture holds $what, expected a $hz Hz tone"
+  echo "  the tone: $what"
 }
 
 expect_everywhere() {
@@ -253,9 +358,136 @@ expect_everywhere() {
   local seen
   seen=$(wayland_text)
   [ "$seen" = "$expected" ] || fail "$what: wl-paste reads '$seen', expected '$expected'"
+  [ -n "$with_x" ] || return 0
   seen=$(x_text)
   [ "$seen" = "$expected" ] ||
     fail "$what: an X11 reader (xclip) reads '$seen', expected '$expected'; xclip said: $(tail -n 3 "$work/xclip.err")"
+}
+
+# --- Brantivo's window, and what it connects to ------------------------------
+
+# Runs a KWin script (KWin 5's scripts list windows with clientList, KWin
+# 6's with windowList); what it prints goes to KWin's log. The script has run
+# once `run` returns, and is unloaded then: KWin 5 numbers a new script by
+# the count of those loaded, and a number still in use would run the old one.
+kwin_script() {
+  local name=$1 file=$work/$1.js id
+  printf '%s\n' "$2" >"$file"
+  chmod 644 "$file"
+  id=$(in_session dbus-send --session --print-reply=literal --dest=org.kde.KWin /Scripting \
+    org.kde.kwin.Scripting.loadScript string:"$file" string:"$name") || fail "KWin did not load the script $name"
+  id=${id##* }
+  # KWin 6 names a script's object /Scripting/ScriptN, KWin 5 /N.
+  in_session dbus-send --session --print-reply --dest=org.kde.KWin "/Scripting/Script$id" org.kde.kwin.Script.run \
+    >/dev/null 2>&1 ||
+    in_session dbus-send --session --print-reply --dest=org.kde.KWin "/$id" org.kde.kwin.Script.run >/dev/null 2>&1 ||
+    fail "KWin did not run the script $name"
+  in_session dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
+    org.kde.kwin.Scripting.unloadScript string:"$name" >/dev/null 2>&1 || true
+}
+kwin_windows='(workspace.windowList ? workspace.windowList() : workspace.clientList())'
+
+# Brantivo's window as the compositor lists it, one line: its title, its app
+# id and, on sway, whether it is native (xdg_shell) and floats. Nothing while
+# the compositor lists no window with the app id brantivo.
+listed_window() {
+  case $compositor in
+    sway)
+      in_session swaymsg -s "$(compositor_env SWAYSOCK)" -t get_tree 2>/dev/null | python3 -c '
+import json, sys
+def walk(node, floating):
+    if node.get("app_id") == "brantivo":
+        print("%s\tbrantivo\t%s\t%s" % (node.get("name"), node.get("shell"), "floating" if floating else "tiled"))
+    for child in node.get("nodes", []): walk(child, floating)
+    for child in node.get("floating_nodes", []): walk(child, True)
+walk(json.load(sys.stdin), False)' || true
+      ;;
+    kwin)
+      local tag=listed-$RANDOM-$SECONDS
+      kwin_script list-windows "$kwin_windows.forEach(function (w) {
+        if (w.resourceClass == 'brantivo') print('$tag ' + w.caption + '\t' + w.resourceClass); });"
+      sed -n "s/^js: $tag //p" "$log"
+      ;;
+    labwc) in_session "$work/toplevel_list" 2>/dev/null | grep -P '\tbrantivo$' || true ;;
+  esac
+}
+# Waits for Brantivo's window to be listed; fails with what was seen.
+wait_for_window() {
+  wait_for 10 window_is_listed || fail "within 10 s the compositor listed no window with the app id brantivo" \
+    "(its list: '$(listed_window)'; Brantivo $(brantivo_ended && echo "ended with $(brantivo_status)" || echo runs)," \
+    "its output: $(tail -n 2 "$work/brantivo.log" | tr '\n' ' '))"
+}
+window_is_listed() {
+  local listed
+  listed=$(listed_window)
+  [ -n "$listed" ] || return 1
+  echo "  listed: $(tr '\t' ' ' <<<"$listed")"
+  [ "$(cut -f1,2 <<<"$listed")" = $'Brantivo\tbrantivo' ] || fail "Brantivo's window is listed as '$listed'"
+  [ "$compositor" != sway ] || [ "$(cut -f3,4 <<<"$listed")" = $'xdg_shell\tfloating' ] ||
+    fail "on sway Brantivo's window is not a floating native one: '$listed'"
+}
+
+# The X servers a process is connected to: its sockets whose other end is
+# an X server's (as ss shows the server's ends, with their peers).
+x_connections() {
+  local inodes
+  inodes=$(ls -l "/proc/$1/fd" 2>/dev/null | sed -n 's/.*socket:\[\([0-9]*\)\]$/\1/p' | paste -sd' ')
+  [ -n "$inodes" ] || return 0
+  ss -xa | awk -v mine="$inodes" 'BEGIN { n = split(mine, list, " "); for (i = 1; i <= n; i++) ours[list[i]] = 1 }
+    $5 ~ /X11-unix/ && ($8 in ours) { print $5 }' | sort -u | paste -sd' '
+}
+expect_no_x_connection() {
+  local who=$1 pid=$2 held
+  [ -n "$pid" ] || fail "$who has no process to look at"
+  held=$(x_connections "$pid")
+  [ -z "$held" ] || fail "$who (process $pid) is connected to the X server: $held"
+}
+# (wlroots starts Xwayland through a second fork: it is not the compositor's
+# child, but it stays in the compositor's session.)
+xwayland_pid() { pgrep -x Xwayland -s "$compositor_pid" || true; }
+
+# Types keys into the window that has the focus. Each argument is a key, or
+# keys held together joined by "+" (ctrl+Scroll_Lock), named as xkbcommon
+# names them.
+key_code() {
+  case $1 in
+    ctrl) echo 29 ;; alt) echo 56 ;; Pause) echo 119 ;; Scroll_Lock) echo 70 ;; Num_Lock) echo 69 ;;
+    F4) echo 62 ;; a) echo 30 ;; Break) echo "29 119" ;; # KWin's key map: Ctrl+Pause
+    *) fail "no key code for $1" ;;
+  esac
+}
+type_keys() {
+  local combination key codes pressed released
+  for combination in "$@"; do
+    IFS=+ read -ra keys <<<"$combination"
+    if [ "$compositor" = kwin ]; then
+      codes=()
+      for key in "${keys[@]}"; do read -ra more <<<"$(key_code "$key")"; codes+=("${more[@]}"); done
+      in_session "$work/kwin_keys" "${codes[@]}" </dev/null || fail "kwin_keys could not type $combination"
+    else
+      # A virtual keyboard joins the seat when wtype starts; the window's
+      # client asks for it then, and is ready for its keys a moment later.
+      pressed=()
+      released=()
+      for key in "${keys[@]:0:${#keys[@]}-1}"; do
+        pressed+=(-M "$key")
+        released+=(-m "$key")
+      done
+      in_session wtype -s 300 "${pressed[@]}" -k "${keys[-1]}" "${released[@]}" </dev/null ||
+        fail "wtype could not type $combination"
+    fi
+  done
+}
+
+# The compositor's own close, as its close button sends it: sway's kill, a
+# KWin script's closeWindow, labwc's Alt+F4 binding.
+close_window() {
+  case $compositor in
+    sway) in_session swaymsg -s "$(compositor_env SWAYSOCK)" '[app_id="brantivo"] kill' >/dev/null || fail "swaymsg could not close the window" ;;
+    kwin) kwin_script close-window "$kwin_windows.forEach(function (w) {
+            if (w.resourceClass == 'brantivo') w.closeWindow(); });" ;;
+    labwc) type_keys alt+F4 ;;
+  esac
 }
 
 id=dQw4w9WgXcQ
@@ -265,12 +497,14 @@ ad_text() { printf '{\n  "video": "%s",\n  "addocid": "%s",\n  "cpn": "x"\n}' "$
 # --- The cases --------------------------------------------------------------
 
 # Each case runs in a subshell of its own: a failure ends that case, the
-# processes it started stop with it, and the next case runs.
+# processes it started stop with it, and the next case runs. Whatever ends a
+# case early is named in its verdict: the reason it failed with, or else the
+# command that failed.
 verdicts=()
 failures=0
 not_passed= # the titles of the cases that failed or did not run
 run_case() {
-  local title=$1 body=$2 status
+  local title=$1 body=$2 status why
   if ! kill -0 "$compositor_pid" 2>/dev/null; then
     verdicts+=("not run: $title")
     failures=$((failures + 1))
@@ -278,11 +512,13 @@ run_case() {
     return 0
   fi
   echo "case: $title"
+  rm -f "$work/why"
   set +e
   (
-    set -e
+    set -eE
     first=${#leaders[@]}
     trap 'stop_started "$first"' EXIT
+    trap 'status=$?; [ -s "$work/why" ] || echo "line $LINENO: \"$BASH_COMMAND\" ended with status $status" >>"$work/why"' ERR
     "$body"
   )
   status=$?
@@ -290,7 +526,8 @@ run_case() {
   if [ $status -eq 0 ]; then
     verdicts+=("pass: $title")
   else
-    verdicts+=("FAIL: $title")
+    why=$(head -n 1 "$work/why" 2>/dev/null || true)
+    verdicts+=("FAIL: $title (${why:-status $status})")
     failures=$((failures + 1))
     not_passed+="${not_passed:+; }failed: $title"
   fi
@@ -327,17 +564,38 @@ binds_the_offered_protocol() {
   [ "$bound" = "$expected" ] || fail "Brantivo bound '${bound:-nothing}', expected '${expected:-nothing}'"
 }
 
+# The user's job: the URL, pasteable at once and a second on, and the high
+# tone. Where the compositor offers data-control, the window is Brantivo's
+# own, listed with the launcher entry's app id (and floating on sway), and
+# neither Brantivo nor its keeper connects to an X server: where Xwayland
+# starts on demand and has not been started yet, it stays so.
 wayland_copy_then_brantivo() {
+  local xwayland_before
+  xwayland_before=$(xwayland_pid)
   wayland_copy "$(ad_text wayland)"
-  run_brantivo
+  start_brantivo
+  if [ -n "$native" ]; then
+    wait_for_window
+    expect_no_x_connection Brantivo "$brantivo_pid"
+    expect_no_x_connection "Brantivo's keeper" "$keeper_pid"
+  fi
+  wait_for 30 brantivo_ended || fail "Brantivo still runs after 30 s"
+  [ "$(brantivo_status)" = 0 ] || fail "brantivo exited with $(brantivo_status): $(tail -n 3 "$work/brantivo.log")"
+  expect_tone 1000 10
+  if [ -n "$native" ]; then
+    [ -n "$xwayland_before" ] || [ -z "$(xwayland_pid)" ] || fail "Xwayland was started during Brantivo's run"
+    [ -z "$with_x" ] || [ -n "$xwayland_before" ] || echo "  Xwayland, started on demand, was not started"
+  fi
   expect_everywhere "right after Brantivo's exit" "$url"
   sleep 1 # what a later paste sees, a second on
   expect_everywhere "a second after Brantivo's exit" "$url"
+  [ -z "$native" ] || expect_no_x_connection "Brantivo's keeper, having served the readers," "$keeper_pid"
 }
 
 a_text_without_the_key_stays() {
   wayland_copy "no key in this text"
   run_brantivo
+  expect_tone 44 1
   expect_everywhere "after Brantivo's exit" "no key in this text"
 }
 
@@ -367,7 +625,7 @@ x11_copy_then_brantivo() {
   [ "$seen" = "$url" ] || fail "after an X11 copy: wl-paste reads '$seen', expected '$url'"
 }
 
-# Brantivo's reader reads its own keeper's text, which the case before left.
+# Brantivo's reader reads its own keeper's text, which the first case left.
 the_keeper_ends_when_replaced() {
   local output keeper
   output=$(in_session timeout 10 "$work/clipboard_writer" --read-first "kept text" </dev/null 2>/dev/null) ||
@@ -404,22 +662,81 @@ a_silent_owner_keeps_the_clipboard() {
   ! grep -q cancelled "$work/silent_owner.log" || fail "Brantivo replaced a clipboard it could not read"
 }
 
-run_case "Brantivo binds the data-control protocol offered, ext before wlr" binds_the_offered_protocol
-run_case "Wayland copy, then Brantivo" wayland_copy_then_brantivo
-run_case "a text without the key stays as it was" a_text_without_the_key_stays
-run_case "a zero byte before the key: no id, the text stays" a_zero_byte_before_the_key
-run_case "X11 copy, then Brantivo" x11_copy_then_brantivo
-run_case "the keeper ends once something else is copied" the_keeper_ends_when_replaced
-# The data-control protocol's own cases; mutter offers none.
-if [ "$compositor" != mutter ]; then
+# The keys and the compositor's close, each while the run is held by a
+# pause: the run can then end only through what is tested, and it must end
+# at once. Each line: the key that pauses, what comes after it, and whether
+# that is the compositor's close (which Brantivo's window then hears of:
+# xdg_toplevel.close, in libwayland's trace). Alt+F4 ends the run whether the
+# compositor takes it (KWin, labwc) or passes it on (sway). Brantivo is
+# started as a launcher starts it, with an activation token, which goes to
+# its window where the compositor offers activation.
+keys_and_the_close_end_the_run() {
+  local pause ending how begin took
+  while read -r pause ending how; do
+    wayland_copy "$(ad_text keys)"
+    start_brantivo WAYLAND_DEBUG=client XDG_ACTIVATION_TOKEN=brantivo-test-token
+    wait_for_window >/dev/null
+    type_keys "$pause"
+    # The run's own end comes two seconds after its start.
+    sleep 2.5
+    brantivo_running || fail "$pause did not hold the run: Brantivo ended with $(brantivo_status)"
+    begin=$(date +%s%N)
+    if [ "$how" = close ]; then close_window; else type_keys "$ending"; fi
+    wait_for 10 brantivo_ended || fail "after $pause, $ending did not end the run within 10 s"
+    took=$((($(date +%s%N) - begin) / 1000000))
+    [ "$(brantivo_status)" = 0 ] || fail "after $ending Brantivo exited with $(brantivo_status)"
+    # (libwayland 1.23 and later name objects interface#id, earlier ones interface@id.)
+    if [ "$how" = close ]; then
+      grep -qE 'xdg_toplevel[@#][0-9]+\.close\(\)' "$work/brantivo.log" || fail "Brantivo's window heard of no close"
+    fi
+    ! grep -q '"xdg_activation_v1"' "$work/brantivo.log" ||
+      grep -qE 'xdg_activation_v1[@#][0-9]+\.activate\("brantivo-test-token"' "$work/brantivo.log" ||
+      fail "the window was not activated with the launcher's token"
+    echo "  $pause held the run; $ending ended it $took ms later"
+  done <<EOF
+Pause Break key
+Pause ctrl+Scroll_Lock key
+Pause alt+F4 key
+ctrl+Num_Lock a key
+Pause the-compositor's-close close
+EOF
+}
+
+# Without Xwayland and without data-control Brantivo can do nothing: it says
+# why in one line, ends with status 1 and leaves the clipboard as it was.
+without_x11_nothing_changes() {
+  local status=0
+  wayland_copy "$(ad_text mutter)"
+  in_session timeout 30 "$work/brantivo" </dev/null >"$work/brantivo.log" 2>&1 || status=$?
+  [ $status -eq 1 ] || fail "brantivo exited with $status, expected 1: $(tail -n 3 "$work/brantivo.log")"
+  [ "$(wc -l <"$work/brantivo.log")" -eq 1 ] || fail "brantivo said, in more than one line: $(cat "$work/brantivo.log")"
+  echo "  brantivo: $(cat "$work/brantivo.log")"
+  wayland_text_is "$(ad_text mutter)" || fail "the clipboard changed: wl-paste reads '$(wayland_text)'"
+}
+
+if [ "$compositor" = mutter ] && [ -z "$with_x" ]; then
+  run_case "without Xwayland and data-control: status 1, one line, the text unchanged" without_x11_nothing_changes
+else
+  # First: the case that sees whether Xwayland, started on demand, stays unstarted.
+  run_case "Wayland copy, then Brantivo" wayland_copy_then_brantivo
+  run_case "the keeper ends once something else is copied" the_keeper_ends_when_replaced
+  run_case "Brantivo binds the data-control protocol offered, ext before wlr" binds_the_offered_protocol
+  run_case "a text without the key stays as it was" a_text_without_the_key_stays
+  run_case "a zero byte before the key: no id, the text stays" a_zero_byte_before_the_key
+  [ -z "$with_x" ] || run_case "X11 copy, then Brantivo" x11_copy_then_brantivo
+fi
+# The data-control protocol's own cases, and Brantivo's own window's; mutter
+# offers no data-control.
+if [ -n "$native" ]; then
   run_case "a reader that does not read holds up no other reader" a_stalled_reader_holds_up_no_other
   run_case "an owner that never answers: Brantivo gives up and leaves it the clipboard" \
     a_silent_owner_keeps_the_clipboard
+  run_case "keys and the compositor's close end the run at once, also during a pause" keys_and_the_close_end_the_run
 fi
 
 # On sway, a tiling desktop, Brantivo's window floats beside a window the user
 # opened before, which keeps its size (tests/window_managers/watch_tiling.py
-# watches).
+# watches; the window opened before is an X11 one).
 window_floats_beside_the_users() {
   start "$work/xev-structure.log" xev -event structure
   "$here/../window_managers/watch_tiling.py" --socket "$(compositor_env SWAYSOCK)" --before-log "$work/xev-structure.log" \
@@ -432,7 +749,7 @@ window_floats_beside_the_users() {
 # which needs a transfer of its own. The keeper holds no more descriptors
 # than its bound of transfers allows.
 stalled_readers_give_way() {
-  cp "$(dirname "$silent_owner")/stalling_reader" "$work/stalling_reader"
+  cp "$tools/stalling_reader" "$work/stalling_reader"
   local text output keeper stalling begin seen took descriptors
   for text in "$url" "$(head -c 100000 /dev/zero | tr '\0' 's')"; do
     output=$(in_session timeout 10 "$work/clipboard_writer" "$text" </dev/null 2>/dev/null) ||
@@ -462,7 +779,7 @@ stalled_readers_give_way() {
 # need more): memory runs out before the text's limit, and the run ends as
 # one without a key, the owner keeping the clipboard.
 endless_owner_under_a_memory_limit() {
-  cp "$(dirname "$silent_owner")/endless_owner" "$work/endless_owner"
+  cp "$tools/endless_owner" "$work/endless_owner"
   start "$work/endless_owner.log" "$work/endless_owner"
   local begin status=0
   wait_for 10 grep -q owner "$work/endless_owner.log" || fail "endless_owner did not get the selection"
@@ -474,14 +791,35 @@ endless_owner_under_a_memory_limit() {
   ! grep -q cancelled "$work/endless_owner.log" || fail "Brantivo replaced a clipboard it could not read"
 }
 
-if [ "$compositor" != mutter ]; then
+# The compositor goes away while Brantivo's window is up (a crash: it is
+# killed), during a pause that holds the run: the run ends with the lost
+# display's status, as on X11. The last case: the compositor is gone after it.
+the_compositor_goes_away() {
+  local status
+  wayland_copy "$(ad_text gone)"
+  start_brantivo
+  wait_for_window >/dev/null
+  type_keys Pause
+  kill -KILL "$compositor_pid"
+  local end=$((SECONDS + 10))
+  until brantivo_ended; do
+    [ $SECONDS -lt $end ] || fail "Brantivo still runs 10 s after its compositor went away"
+    sleep 0.05
+  done
+  status=$(brantivo_status)
+  [ "$status" = 3 ] || fail "Brantivo exited with $status, expected 3: $(tail -n 3 "$work/brantivo.log")"
+  echo "  Brantivo ended with status 3"
+}
+
+if [ -n "$native" ]; then
   run_case "readers that never read hold up no paste" stalled_readers_give_way
   run_case "an owner that never stops sending, under a memory limit: no text, no abort" \
     endless_owner_under_a_memory_limit
 fi
-if [ "$compositor" = sway ]; then
+if [ "$compositor" = sway ] && [ -n "$with_x" ]; then
   run_case "Brantivo's window floats, and the window opened before keeps its size" window_floats_beside_the_users
 fi
+[ -z "$native" ] || run_case "the compositor goes away: status 3" the_compositor_goes_away
 
 [ ! -s "$work/xclip.err" ] || echo "note: xclip was refused before it got the text: $(sort "$work/xclip.err" | uniq -c)"
 offered=$(cat "$offered_file" 2>/dev/null || echo unknown)
@@ -490,8 +828,8 @@ echo "--- $compositor $version, Xwayland $xwayland_version"
 echo "data-control offered: $offered"
 echo "Brantivo bound: $bound"
 printf '%s\n' "${verdicts[@]}"
-report_line "$compositor" "$version" "$xwayland_version" "$offered" "$bound" \
+report_line "$setup" "$version" "$xwayland_version" "$offered" "$bound" \
   "$((${#verdicts[@]} - failures))/${#verdicts[@]} passed" "$not_passed"
 reported=yes
 [ $failures -eq 0 ] || fail "$failures of ${#verdicts[@]} cases"
-echo "PASSED: $compositor"
+echo "PASSED: $setup"
