@@ -54,8 +54,9 @@ for set in build run test package windows; do
 done
 
 # On Debian: the packages the set lacks, installed as root, named otherwise.
-build_set="cmake make g++ pkg-config libx11-dev libwayland-dev freeglut3-dev libglew-dev libopenal-dev"
-printf '%s\n' cmake make g++ pkg-config libx11-dev libwayland-dev >"$work/installed"
+build_set="cmake make g++ pkg-config libx11-dev libwayland-dev wayland-protocols libxkbcommon-dev freeglut3-dev
+  libglew-dev libopenal-dev"
+printf '%s\n' cmake make g++ pkg-config libx11-dev libwayland-dev wayland-protocols libxkbcommon-dev >"$work/installed"
 echo 1000 >"$work/uid"
 run_step "$work/debian" build
 expect "Debian, not root, packages missing: exit status" "$status" 1
