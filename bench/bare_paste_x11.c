@@ -38,7 +38,8 @@ int main(void)
     if (fork() != 0)
         return 0;
     /* The owner: a connection of its own, then the selection, served until
-     * someone else takes it. */
+     * someone else takes it. The reader's connection goes with the reader. */
+    close(ConnectionNumber(display));
     display = XOpenDisplay(NULL);
     window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(display, clipboard, window, CurrentTime);

@@ -1,14 +1,16 @@
-// How soon after launch the watch URL can be pasted, beside the shell
-// one-liner that does the same job; how soon the tone's block starts on the
-// sound device and its first audible sample plays, through OpenAL Soft's
-// wave-file backend and through a real PulseAudio server; and Brantivo's peak
-// memory. Other builds of Brantivo can be timed beside this one, run for run
-// in turns, so that all meet the same state of the machine.
+// How soon after launch the watch URL can be pasted, beside the bare job in C
+// (bare_paste_x11.c, bare_paste_wayland.c: connect, read, find the key, fork
+// an owner), the yardstick of Brantivo's start, and the shell one-liner that
+// does the same job; how soon the tone's block starts on the sound device and
+// its first audible sample plays, through OpenAL Soft's wave-file backend and
+// through a real PulseAudio server; and Brantivo's peak memory. Other builds
+// of Brantivo can be timed beside this one, run for run in turns, so that all
+// meet the same state of the machine.
 //
-// The same on Wayland, on a headless sway (when sway is installed): the URL,
-// the tone and the memory with Xwayland running, and, each run in a new
-// session, how soon the window is shown where Xwayland has not been started
-// yet.
+// The same on Wayland, on a headless sway (when sway is installed): the URL
+// beside the bare job's, the tone and the memory with Xwayland running, and,
+// each run in a new session, how soon the window is shown where Xwayland has
+// not been started yet.
 //
 // Usage: paste_latency_bench [RUNS [OTHER_BRANTIVO...]]
 //
@@ -250,6 +252,17 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// The spread of the figures, fastest to slowest, as "min-max".
+std::string range(const std::vector<double>& values)
+{
+    if (values.empty())
+        return "-";
+    const auto [fastest, slowest] = std::minmax_element(values.begin(), values.end());
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f-%.1f", *fastest, *slowest);
+    return text;
+}
+
 // One build's figures over the runs.
 struct brantivo_build {
     brantivo_build(std::string name, std::string path) : label(std::move(name)), program(std::move(path)) {}
@@ -295,6 +308,47 @@ void time_pulse_run(brantivo_build& build, pulse_null_sink& server, double silen
         build.pulse_audible_ms.push_back(server.first_audible_ms());
         build.pulse_block_ms.push_back(server.first_audible_ms() - silence_ms);
     }
+}
+
+// The bare job's figures over the runs: it plays no tone, and its run ends
+// with the fork of its owner.
+struct bare_program {
+    explicit bare_program(std::string path) : program(std::move(path)) {}
+
+    std::string program;
+    std::vector<double> url_ms;
+    long peak_kib = 0;
+};
+
+void time_bare_run(bare_program& bare, const std::function<void()>& put = put_ad_data_with_xclip,
+                   const std::function<bool()>& is_pasteable = url_is_read,
+                   const std::function<pid_t(const std::vector<std::string>&)>& start = start_here)
+{
+    const timed_run timed = time_run({bare.program}, false, {}, put, is_pasteable, start);
+    bare.url_ms.push_back(timed.pasteable_ms);
+    bare.peak_kib = std::max(bare.peak_kib, timed.peak_kib);
+}
+
+// Each round runs every build once, in an order that turns round every other
+// round, and the bare job after them or, when turned round, before them.
+void in_turns(int round, std::vector<brantivo_build>& builds, const std::function<void(brantivo_build&)>& time,
+              const std::function<void()>& time_bare = {})
+{
+    const bool turned = round % 2 != 0;
+    if (time_bare && turned)
+        time_bare();
+    for (std::size_t i = 0; i < builds.size(); ++i)
+        time(builds[turned ? builds.size() - 1 - i : i]);
+    if (time_bare && !turned)
+        time_bare();
+}
+
+// The URL's figures of every build against the bare job's.
+void print_bare_ratios(const std::vector<brantivo_build>& builds, const bare_program& bare)
+{
+    for (const brantivo_build& build : builds)
+        std::printf("  URL ratio to the bare job, %s: %.2f\n", build.label.c_str(),
+                    median(build.url_ms) / median(bare.url_ms));
 }
 
 void print_count_note(const brantivo_build& build, std::size_t heard, int runs)
@@ -391,10 +445,10 @@ private:
 // Brantivo's own Wayland window needs no Xwayland; an older one shows its
 // window through Xwayland, which sway starts for it. Runs in a process of its
 // own (paste_latency_bench --wayland), whose clipboard is Wayland's.
-void expect_url_read(const brantivo_build& build)
+void expect_url_read(const std::string& program)
 {
     if (read_clipboard_text() != url) {
-        std::fprintf(stderr, "%s did not leave the URL on the clipboard\n", build.program.c_str());
+        std::fprintf(stderr, "%s did not leave the URL on the clipboard\n", program.c_str());
         std::exit(1);
     }
 }
@@ -429,11 +483,17 @@ int time_on_wayland(int runs, std::vector<brantivo_build> builds)
             put_ad_data(wayland_copy(session));
             watch.wait_for_another_owner();
         };
+        const auto keeper_holds = [&watch] {
+            return watch.keeper_holds_by(steady::now() + std::chrono::milliseconds(1));
+        };
         const auto time_in_session = [&](brantivo_build& build) {
-            time_wave_run(build, capture, silence_ms, put,
-                          [&watch] { return watch.keeper_holds_by(steady::now() + std::chrono::milliseconds(1)); },
-                          start_in(session));
-            expect_url_read(build);
+            time_wave_run(build, capture, silence_ms, put, keeper_holds, start_in(session));
+            expect_url_read(build.program);
+        };
+        bare_program bare(BARE_PASTE_WAYLAND);
+        const auto time_bare_in_session = [&] {
+            time_bare_run(bare, put, keeper_holds, start_in(session));
+            expect_url_read(bare.program);
         };
         // A first run of each build, not counted: one whose window needs
         // Xwayland starts it, and it stays, as on a desktop where it runs.
@@ -441,21 +501,23 @@ int time_on_wayland(int runs, std::vector<brantivo_build> builds)
             time_in_session(build);
         for (brantivo_build& build : builds)
             build = brantivo_build(build.label, build.program);
-        for (int round = 0; round < runs; ++round) {
-            for (std::size_t i = 0; i < builds.size(); ++i)
-                time_in_session(builds[round % 2 ? builds.size() - 1 - i : i]);
-        }
+        for (int round = 0; round < runs; ++round)
+            in_turns(round, builds, time_in_session, time_bare_in_session);
         std::printf("On Wayland: a headless sway, the clipboard through its data-control protocol, %s, median of %d\n"
                     "runs each (launch until the URL can be pasted, the tone's block starts, its first audible sample):\n",
                     session.xwayland_running() ? "Xwayland running (started by a build's X11 window)"
                                                : "Xwayland never started",
                     runs);
-        std::printf("  %-28s %9s %9s %9s %12s\n", "", "URL", "block", "audible", "peak memory");
+        std::printf("  %-28s %9s %11s %9s %9s %12s\n", "", "URL", "URL range", "block", "audible", "peak memory");
         for (const brantivo_build& build : builds) {
-            std::printf("  %-28s %6.1f ms %6.1f ms %6.1f ms %8.1f MiB\n", build.label.c_str(), median(build.url_ms),
-                        median(build.block_ms), median(build.audible_ms), build.peak_kib / 1024.0);
+            std::printf("  %-28s %6.1f ms %11s %6.1f ms %6.1f ms %8.1f MiB\n", build.label.c_str(),
+                        median(build.url_ms), range(build.url_ms).c_str(), median(build.block_ms),
+                        median(build.audible_ms), build.peak_kib / 1024.0);
             print_count_note(build, build.audible_ms.size(), runs);
         }
+        std::printf("  %-28s %6.1f ms %11s %9s %9s %8.1f MiB\n", "bare job (C, data-control)", median(bare.url_ms),
+                    range(bare.url_ms).c_str(), "", "", bare.peak_kib / 1024.0);
+        print_bare_ratios(builds, bare);
     }
 
     // A session of its own for every run, with Xwayland not yet started: the
@@ -488,7 +550,7 @@ int time_on_wayland(int runs, std::vector<brantivo_build> builds)
             int status = 0;
             while (waitpid(pid, &status, 0) < 0) {
             }
-            expect_url_read(builds[which]);
+            expect_url_read(builds[which].program);
             if (shown >= 0)
                 shown_ms[which].push_back(shown);
             xwayland_started[which] += session.xwayland_running() ? 1 : 0;
@@ -528,15 +590,14 @@ int main(int argc, char** argv)
     setenv("ALSOFT_CONF", (scratch / "alsoft.conf").c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);
 
-    // Each round runs every build once, in an order that turns round every
-    // other round, and the one-liner.
-    const auto in_turns = [&](int round, const std::function<void(brantivo_build&)>& time) {
-        for (std::size_t i = 0; i < builds.size(); ++i)
-            time(builds[round % 2 ? builds.size() - 1 - i : i]);
-    };
+    // Each round runs the builds and the bare job in turns, then the
+    // one-liner.
     std::vector<double> one_liner_ms;
+    bare_program bare(BARE_PASTE_X11);
     for (int round = 0; round < runs; ++round) {
-        in_turns(round, [&](brantivo_build& build) { time_wave_run(build, scratch / "sound.wav", silence_ms); });
+        in_turns(
+            round, builds, [&](brantivo_build& build) { time_wave_run(build, scratch / "sound.wav", silence_ms); },
+            [&] { time_bare_run(bare); });
         one_liner_ms.push_back(time_run({"sh", "-c", one_liner}, false, {}).pasteable_ms);
     }
 
@@ -545,14 +606,19 @@ int main(int argc, char** argv)
                 "OpenAL Soft's wave backend as the device:\n", silence_ms, runs);
     for (const brantivo_build& build : builds)
         std::printf("  %s: %s\n", build.label.c_str(), build.program.c_str());
-    std::printf("  %-28s %9s %9s %9s %9s %12s\n", "", "URL", "block", "audible", "block/URL", "peak memory");
+    std::printf("  %-28s %9s %11s %9s %9s %9s %12s\n", "", "URL", "URL range", "block", "audible", "block/URL",
+                "peak memory");
     for (const brantivo_build& build : builds) {
-        std::printf("  %-28s %6.1f ms %6.1f ms %6.1f ms %9.2f %8.1f MiB\n", build.label.c_str(), median(build.url_ms),
-                    median(build.block_ms), median(build.audible_ms), median(build.block_ms) / median(build.url_ms),
-                    build.peak_kib / 1024.0);
+        std::printf("  %-28s %6.1f ms %11s %6.1f ms %6.1f ms %9.2f %8.1f MiB\n", build.label.c_str(),
+                    median(build.url_ms), range(build.url_ms).c_str(), median(build.block_ms),
+                    median(build.audible_ms), median(build.block_ms) / median(build.url_ms), build.peak_kib / 1024.0);
         print_count_note(build, build.audible_ms.size(), runs);
     }
-    std::printf("  %-28s %6.1f ms\n", "xclip | grep | sed | xclip", median(one_liner_ms));
+    std::printf("  %-28s %6.1f ms %11s %9s %9s %9s %8.1f MiB\n", "bare job (C, X11)", median(bare.url_ms),
+                range(bare.url_ms).c_str(), "", "", "", bare.peak_kib / 1024.0);
+    std::printf("  %-28s %6.1f ms %11s\n", "xclip | grep | sed | xclip", median(one_liner_ms),
+                range(one_liner_ms).c_str());
+    print_bare_ratios(builds, bare);
     for (const brantivo_build& build : builds)
         std::printf("  URL ratio to the one-liner, %s: %.2f\n", build.label.c_str(),
                     median(build.url_ms) / median(one_liner_ms));
@@ -570,7 +636,7 @@ int main(int argc, char** argv)
             setenv("PULSE_SERVER", server.server_address().c_str(), 1);
             setenv("PULSE_COOKIE", server.cookie_file().c_str(), 1);
             for (int round = 0; round < runs; ++round)
-                in_turns(round, [&](brantivo_build& build) { time_pulse_run(build, server, silence_ms); });
+                in_turns(round, builds, [&](brantivo_build& build) { time_pulse_run(build, server, silence_ms); });
             std::printf("Through PulseAudio (a private pulseaudio with a null sink), median of %d runs each: launch\n"
                         "until OpenAL Soft's playing stream appears on the server (the device is open), until the\n"
                         "tone's block starts and its first audible sample plays, both on the sink's monitor:\n", runs);
