@@ -1,5 +1,6 @@
 // Brantivo from end to end: a real clipboard peer, the real program, the
 // real sound output captured to a file.
+#include "child_process.hpp"
 #include "command.hpp"
 #include "heard_tone.hpp"
 #include "test_display.hpp"
@@ -11,29 +12,21 @@
 #include "x_peers.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <spawn.h>
+#include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -43,58 +36,6 @@ using clock_type = std::chrono::steady_clock;
 
 // Registered before GoogleTest's main runs the tests.
 const bool private_display = (use_test_display_for_all_tests(), true);
-
-// Starts `command` with its standard error going to the file `errors`, its
-// standard output to the file `output` when one is named, and the descriptors
-// in `closed` closed (standard error among them, then).
-pid_t spawn(const std::vector<std::string>& command, const fs::path& errors, const std::vector<int>& closed = {},
-            const fs::path& output = {})
-{
-    std::vector<char*> argv;
-    for (const auto& word : command)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!output.empty())
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    for (const int descriptor : closed)
-        posix_spawn_file_actions_addclose(&actions, descriptor);
-    pid_t pid;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error("cannot start " + command[0]);
-    return pid;
-}
-
-struct ended_process {
-    int status = -1; // the exit status, 128 + the signal that ended it, or -1 for a hang
-    long peak_resident_mib = 0;
-};
-
-// A process that was still running after 20 s has been killed: a run that
-// hangs.
-ended_process wait_for(pid_t pid)
-{
-    const auto give_up = clock_type::now() + 20s;
-    int status;
-    rusage usage{};
-    for (;;) {
-        const pid_t ended = wait4(pid, &status, WNOHANG, &usage);
-        if (ended == pid)
-            return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss / 1024};
-        if (ended < 0 && errno != EINTR)
-            return {};
-        if (clock_type::now() > give_up) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return {};
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-}
 
 std::string read_text(const fs::path& path)
 {
@@ -112,8 +53,12 @@ std::string clipboard()
     return run_command({"xclip", "-selection", "clipboard", "-o"}).output;
 }
 
+// A run still going after this is a hang: it is killed, and its status is
+// -1.
+constexpr auto run_limit = 20s;
+
 struct finished_run {
-    int status = -1; // -1: still running after 20 s
+    int status = -1; // -1: still running after run_limit
     long peak_resident_mib = 0;
     double seconds = 0;
     clock_type::time_point started_at; // just before the program was started
@@ -159,13 +104,14 @@ protected:
         finished_run result;
         const auto start = clock_type::now();
         result.started_at = start;
-        const pid_t pid = spawn(command, work / "errors.txt", closed, work / "output.txt");
+        child_process brantivo(command, {.output = child_stream::in_file(work / "output.txt"),
+                                         .errors = child_stream::in_file(work / "errors.txt"),
+                                         .closed = closed});
         if (during)
             during(start);
-        const ended_process ended = wait_for(pid);
-        result.status = ended.status;
-        result.peak_resident_mib = ended.peak_resident_mib;
+        result.status = brantivo.wait_for_exit(run_limit).value_or(-1);
         result.ended_at = clock_type::now();
+        result.peak_resident_mib = brantivo.peak_resident_kib() / 1024;
         result.seconds = std::chrono::duration<double>(result.ended_at - start).count();
         result.clipboard_after = clipboard();
         result.output = read_text(work / "output.txt");
@@ -686,7 +632,7 @@ TEST_F(brantivo_run, a_lost_display_ends_the_run_with_status_3)
         SCOPED_TRACE(c.what);
         auto own_display = std::make_unique<test_display>();
         put_clipboard(ad_data);
-        const pid_t pid = spawn({BRANTIVO_EXE}, work / "errors.txt");
+        child_process brantivo({BRANTIVO_EXE}, {.errors = child_stream::in_file(work / "errors.txt")});
         {
             x_observer x;
             const x_observer::window_id window = x.wait_for_window(3s, "Brantivo");
@@ -697,8 +643,7 @@ TEST_F(brantivo_run, a_lost_display_ends_the_run_with_status_3)
         if (c.kill_server)
             own_display.reset();
         const auto start = clock_type::now();
-        const ended_process ended = wait_for(pid);
-        EXPECT_EQ(ended.status, 3);
+        EXPECT_EQ(brantivo.wait_for_exit(run_limit), 3);
         EXPECT_LT(clock_type::now() - start, 3s);
         own_display.reset();
         setenv("DISPLAY", suite_display.c_str(), 1);

@@ -3,26 +3,23 @@
 // file; with dithering and the limiter off, 16-bit stereo at the device's own
 // rate passes through sample for sample, so the file must hold tone_samples
 // exactly, at the places the block stream puts them.
+#include "child_process.hpp"
 #include "heard_tone.hpp"
 #include "tone.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -107,43 +104,22 @@ player_result run_player(const std::string& drivers, const std::vector<std::stri
                              "file = "
                           << wav << "\n";
 
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string variable = *entry;
-        if (variable.rfind("ALSOFT_", 0) != 0 && variable.rfind("HOME=", 0) != 0
-            && variable.rfind("XDG_CONFIG_HOME=", 0) != 0)
-            environment.push_back(variable);
-    }
-    environment.push_back("ALSOFT_DRIVERS=" + drivers);
-    environment.push_back("ALSOFT_CONF=" + config);
-    environment.push_back("HOME=" + scratch.path());
-    environment.push_back("XDG_CONFIG_HOME=" + scratch.path());
-
-    std::vector<std::string> arguments{TONE_PLAYER};
-    arguments.insert(arguments.end(), steps.begin(), steps.end());
-
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, TONE_PLAYER, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << TONE_PLAYER << ": " << std::strerror(spawned);
+    std::vector<std::string> command{TONE_PLAYER};
+    command.insert(command.end(), steps.begin(), steps.end());
+    try {
+        child_process player(command, {.output = child_stream::in_file(output),
+                                       .environment = {"ALSOFT_*", "ALSOFT_DRIVERS=" + drivers, "ALSOFT_CONF=" + config,
+                                                       "HOME=" + scratch.path(),
+                                                       "XDG_CONFIG_HOME=" + scratch.path()}});
+        // A few times the longest script's length: this only catches a hang.
+        const std::optional<int> status = player.wait_for_exit(std::chrono::seconds(30));
+        if (!status)
+            ADD_FAILURE() << "tone_player still ran after 30 s";
+        result.exit_status = status.value_or(-1);
+    } catch (const std::runtime_error& error) {
+        ADD_FAILURE() << error.what();
         return result;
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 
     std::istringstream lines(read_file(output));
     std::string word;
