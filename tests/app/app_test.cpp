@@ -3,6 +3,7 @@
 #include "child_process.hpp"
 #include "command.hpp"
 #include "heard_tone.hpp"
+#include "sound_capture.hpp"
 #include "test_display.hpp"
 #include "x_observer.hpp"
 
@@ -76,11 +77,7 @@ protected:
     {
         work = fs::temp_directory_path() / ("brantivo-app-test-" + std::to_string(getpid()));
         fs::create_directories(work);
-        std::ofstream(work / "alsoft.conf") << "[general]\nsample-type = int16\nchannels = stereo\n"
-                                               "frequency = 44100\ndither = false\noutput-limiter = false\n"
-                                               "[wave]\nfile = " << (work / "sound.wav").string() << "\n";
-        setenv("ALSOFT_CONF", (work / "alsoft.conf").c_str(), 1);
-        setenv("ALSOFT_DRIVERS", "wave", 1);
+        capture_sound_to((work / "sound.wav").string());
     }
     void TearDown() override { fs::remove_all(work); }
 

@@ -5,6 +5,7 @@
 // exactly, at the places the block stream puts them.
 #include "child_process.hpp"
 #include "heard_tone.hpp"
+#include "sound_capture.hpp"
 #include "tone.hpp"
 
 #include <gtest/gtest.h>
@@ -91,26 +92,18 @@ player_result run_player(const std::string& drivers, const std::vector<std::stri
         ADD_FAILURE() << "cannot make a scratch directory";
         return result;
     }
-    const std::string config = scratch.path() + "/alsoft.conf";
     const std::string wav = scratch.path() + "/output.wav";
     const std::string output = scratch.path() + "/stdout";
-    std::ofstream(config) << "[general]\n"
-                             "sample-type = int16\n"
-                             "channels = stereo\n"
-                             "frequency = 44100\n"
-                             "dither = false\n"
-                             "output-limiter = false\n"
-                             "[wave]\n"
-                             "file = "
-                          << wav << "\n";
 
+    child_options how{.output = child_stream::in_file(output),
+                      .environment = {"ALSOFT_*", "HOME=" + scratch.path(), "XDG_CONFIG_HOME=" + scratch.path()}};
+    for (const std::string& setting : sound_capture_environment(wav))
+        how.environment.push_back(setting);
+    how.environment.push_back("ALSOFT_DRIVERS=" + drivers);
     std::vector<std::string> command{TONE_PLAYER};
     command.insert(command.end(), steps.begin(), steps.end());
     try {
-        child_process player(command, {.output = child_stream::in_file(output),
-                                       .environment = {"ALSOFT_*", "ALSOFT_DRIVERS=" + drivers, "ALSOFT_CONF=" + config,
-                                                       "HOME=" + scratch.path(),
-                                                       "XDG_CONFIG_HOME=" + scratch.path()}});
+        child_process player(command, how);
         // A few times the longest script's length: this only catches a hang.
         const std::optional<int> status = player.wait_for_exit(std::chrono::seconds(30));
         if (!status)
