@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "clipboard.hpp"
+#include "process_list.hpp"
 #include "test_display.hpp"
 #include "x_peers.hpp"
 
@@ -493,21 +494,15 @@ TEST(ClipboardWrite, KeepsServingWhenTheManagerKeptNothing)
     EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "kept by the keeper");
 }
 
-// The keeper, forked by this process at its first write.
+// The keeper, forked by this process at its first write: the child that runs
+// this program (the others are the display's server and the peers).
 pid_t keeper_of_this_process()
 {
     const auto program = std::filesystem::read_symlink("/proc/self/exe");
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        char state;
-        int parent;
+    for (const pid_t child : children_of(getpid())) {
         std::error_code unreadable;
-        if (std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %d", &state, &parent) == 2 && parent == getpid() &&
-            std::filesystem::read_symlink(entry.path() / "exe", unreadable) == program)
-            return std::stoi(entry.path().filename().string());
+        if (std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", unreadable) == program)
+            return child;
     }
     return 0;
 }
