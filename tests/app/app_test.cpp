@@ -49,9 +49,13 @@ void put_clipboard(const std::string& text)
     ASSERT_TRUE(put_with_peer({"xclip", "-selection", "clipboard", "-i"}, text)) << "xclip did not take the text";
 }
 
+// The clipboard's text as xclip reads it; the empty text when there is none,
+// as after an owner that went away (xclip then says so with status 1).
 std::string clipboard()
 {
-    return run_command({"xclip", "-selection", "clipboard", "-o"}).output;
+    const command_result xclip = run_command({"xclip", "-selection", "clipboard", "-o"});
+    EXPECT_TRUE(xclip.finished) << "xclip -o did not finish";
+    return xclip.output;
 }
 
 // A run still going after this is a hang: it is killed, and its status is
@@ -133,14 +137,20 @@ const std::string ad_data = "{\r\n  \"adFormat\": \"15_0_1\",\r\n  \"addocid\": 
                             "  \"cpn\": \"J8pX2c4Hq1mZ0aLk\"\r\n}";
 const std::string watch_url = "https://www.youtube.com/watch?v=dQw4w9WgXcQ";
 
+// A run that found the id: it ended with status 0, left the watch URL on the
+// clipboard (read after Brantivo has exited) and played the high tone.
+void expect_the_url_and_the_high_tone(const finished_run& run)
+{
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.clipboard_after, watch_url);
+    EXPECT_TRUE(run.tone.heard) << "no tone";
+    EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+}
+
 TEST_F(brantivo_run, advertisement_data_gives_the_watch_url_and_the_high_tone)
 {
     const finished_run run = run_over(ad_data);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ")
-        << "read after Brantivo has exited";
-    ASSERT_TRUE(run.tone.heard);
-    EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+    expect_the_url_and_the_high_tone(run);
     EXPECT_NEAR(run.tone.duration_ms(), 54, 3);
     EXPECT_GE(run.seconds, 1.9);
     EXPECT_LT(run.seconds, 5.0) << "a two-second run that hangs";
@@ -160,11 +170,7 @@ TEST_F(brantivo_run, advertisement_data_under_other_text_types_gives_the_watch_u
             else
                 owner = std::make_unique<fake_owner>(std::map<std::string, std::string>{{type, ad_data}},
                                                      fake_owner::behaviour::answers);
-            const finished_run run = run_brantivo();
-            EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(run.clipboard_after, watch_url);
-            ASSERT_TRUE(run.tone.heard);
-            EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+            expect_the_url_and_the_high_tone(run_brantivo());
         }
     }
 }
@@ -241,7 +247,7 @@ TEST_F(brantivo_run, a_close_request_during_the_wait_ends_at_once_and_keeps_the_
             sent = close_window_once_shown();
         });
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+        EXPECT_EQ(run.clipboard_after, watch_url);
         ASSERT_NE(sent, clock_type::time_point{}) << "the URL or the window never came";
         if (sent - url_not_yet_at > 500ms)
             continue;
@@ -335,7 +341,7 @@ TEST_F(brantivo_run, a_stuck_or_missing_sound_system_holds_up_neither_the_url_no
         double url_after_seconds = -1;
         const finished_run run = run_over(ad_data, [&](clock_type::time_point launched) {
             while (clock_type::now() - launched < 5s) {
-                if (clipboard() == "https://www.youtube.com/watch?v=dQw4w9WgXcQ") {
+                if (clipboard() == watch_url) {
                     url_after_seconds = std::chrono::duration<double>(clock_type::now() - launched).count();
                     return;
                 }
@@ -345,7 +351,7 @@ TEST_F(brantivo_run, a_stuck_or_missing_sound_system_holds_up_neither_the_url_no
         EXPECT_GE(url_after_seconds, 0) << "the URL never came while Brantivo ran";
         EXPECT_LT(url_after_seconds, 1.0);
         EXPECT_EQ(run.status, 0) << "-1: still running after 20 s";
-        EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+        EXPECT_EQ(run.clipboard_after, watch_url);
         EXPECT_LT(run.seconds, 5.0) << "a two-second run that hangs";
         EXPECT_EQ(run.errors, "");
         EXPECT_FALSE(run.tone.heard);
@@ -365,10 +371,7 @@ TEST_F(brantivo_run, the_display_option_names_the_clipboards_display_too)
     };
     for (const auto& command : commands) {
         SCOPED_TRACE(command[1] + " " + command[2]);
-        const finished_run run = run_over(ad_data, nullptr, command);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
-        EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+        expect_the_url_and_the_high_tone(run_over(ad_data, nullptr, command));
     }
 }
 
@@ -604,12 +607,8 @@ TEST_F(brantivo_run, closed_standard_descriptors_lose_nothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         put_clipboard(ad_data);
-        const finished_run run =
-            run_brantivo(nullptr, {"env", "LIBGL_DEBUG=verbose", "ALSOFT_LOGLEVEL=3", BRANTIVO_EXE}, c.closed);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.clipboard_after, watch_url);
-        ASSERT_TRUE(run.tone.heard);
-        EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+        expect_the_url_and_the_high_tone(
+            run_brantivo(nullptr, {"env", "LIBGL_DEBUG=verbose", "ALSOFT_LOGLEVEL=3", BRANTIVO_EXE}, c.closed));
     }
 }
 
@@ -678,6 +677,7 @@ TEST_F(brantivo_run, help_and_version_print_on_standard_output_and_touch_nothing
 TEST_F(brantivo_run, the_help_names_the_options_and_exit_statuses)
 {
     const finished_run run = run_over(ad_data, nullptr, {BRANTIVO_EXE, "--help"});
+    EXPECT_EQ(run.status, 0);
     for (const char* option : {"-display", "-geometry", "-iconic", "-direct", "-indirect", "-gldebug", "-sync",
                                "--help", "--version"})
         EXPECT_NE(run.output.find(std::string("\n  ") + option + " "), std::string::npos) << option;
@@ -709,7 +709,7 @@ TEST_F(brantivo_run, other_arguments_go_to_the_toolkit_as_before)
             EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
             EXPECT_EQ(run.clipboard_after, ad_data);
         } else {
-            EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+            EXPECT_EQ(run.clipboard_after, watch_url);
             EXPECT_TRUE(run.sound_device_opened);
             EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
         }
