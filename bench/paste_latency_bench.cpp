@@ -20,6 +20,7 @@
 #include "command.hpp"
 #include "heard_tone.hpp"
 #include "pulse_null_sink.hpp"
+#include "sound_capture.hpp"
 #include "sway_session.hpp"
 #include "test_display.hpp"
 #include "tone.hpp"
@@ -305,13 +306,6 @@ void print_count_note(const brantivo_build& build, std::size_t heard, int runs)
 
 // The wave backend's settings: the device opens as it would on a desktop, and
 // what it plays goes to `capture`.
-void write_sound_settings(const fs::path& settings, const fs::path& capture)
-{
-    std::ofstream(settings) << "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n"
-                               "dither = false\noutput-limiter = false\n[wave]\nfile = "
-                            << capture.string() << "\n";
-}
-
 // --- On Wayland -------------------------------------------------------------
 
 // A read of the clipboard through data-control makes its owner write the
@@ -406,12 +400,14 @@ int time_on_wayland(int runs, std::vector<brantivo_build> builds)
     fs::create_directories(scratch);
     unsetenv("DISPLAY");
     // Brantivo as the session's user starts it, its sound going to a file in
-    // the session's folder.
+    // the session's folder, with a copy of the sound settings there, where
+    // that user may read them.
     const auto start_in = [](const sway_session& session) {
         const fs::path folder = session.runtime_folder();
-        write_sound_settings(folder / "alsoft.conf", folder / "sound.wav");
+        fs::copy_file(sound_capture_settings(), folder / "alsoft.conf", fs::copy_options::overwrite_existing);
         return [&session, folder](const std::vector<std::string>& argv) {
-            return session.start(argv, {"ALSOFT_CONF=" + (folder / "alsoft.conf").string(), "ALSOFT_DRIVERS=wave"});
+            return session.start(argv, sound_capture_environment((folder / "sound.wav").string(),
+                                                                 (folder / "alsoft.conf").string()));
         };
     };
     const auto wayland_copy = [](const sway_session& session) { return session.command({"wl-copy"}); };
@@ -524,9 +520,7 @@ int main(int argc, char** argv)
     // The wave backend stands in for a sound card: the device opens as it
     // would on a desktop, and what it plays goes to a file. The same settings
     // keep the samples as they are through PulseAudio.
-    write_sound_settings(scratch / "alsoft.conf", scratch / "sound.wav");
-    setenv("ALSOFT_CONF", (scratch / "alsoft.conf").c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 1);
+    capture_sound_to((scratch / "sound.wav").string());
 
     // Each round runs every build once, in an order that turns round every
     // other round, and the one-liner.
