@@ -18,12 +18,12 @@
 // being timed.
 #include "clipboard.hpp"
 #include "command.hpp"
+#include "data_control_wayland.hpp"
 #include "heard_tone.hpp"
 #include "pulse_null_sink.hpp"
 #include "sway_session.hpp"
 #include "test_display.hpp"
 #include "tone.hpp"
-#include "wayland_data_control.hpp"
 
 #include <wayland-client.h>
 
@@ -319,7 +319,7 @@ void write_sound_settings(const fs::path& settings, const fs::path& capture)
 // millisecond, it would take the cores from the program being timed. So the
 // clipboard is watched instead: the compositor announces every new
 // selection, and the URL is pasteable once the selection is Brantivo's keeper's
-// source, which offers a type of its own (clipboard_keeper_wayland.cpp). Each
+// source, which offers a type of its own (clipboard/keeper_wayland.cpp). Each
 // run's text is read once after its end.
 class keeper_watch {
 public:

@@ -8,12 +8,12 @@
 #include "runtime.hpp"
 
 #include "clipboard.hpp"
-#include "clipboard_service.hpp"
-#include "runtime_state.hpp"
 #include "supervisor_system.hpp"
 #include "tone.hpp"
-#include "window_options.hpp"
-#include "window_service.hpp"
+#include "clipboard/service.hpp"
+#include "runtime/state.hpp"
+#include "window/options.hpp"
+#include "window/service.hpp"
 
 #include <algorithm>
 #include <chrono>

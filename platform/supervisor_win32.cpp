@@ -6,7 +6,7 @@
 
 #include "supervisor_system.hpp"
 
-#include "window_service.hpp"
+#include "window/service.hpp"
 
 void choose_window_system(const window_options&)
 {

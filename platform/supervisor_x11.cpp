@@ -9,13 +9,13 @@
 
 #include "supervisor_system.hpp"
 
-#include "clipboard_backend.hpp"
-#include "runtime_state.hpp"
-#include "window_display_x11.hpp"
-#include "window_options.hpp"
-#include "window_service.hpp"
-#include "x11_display.hpp"
-#include "x11_errors.hpp"
+#include "clipboard/backends_unix.hpp"
+#include "runtime/state.hpp"
+#include "runtime/x11/display_x11.hpp"
+#include "runtime/x11/errors_x11.hpp"
+#include "window/display_needs_x11.hpp"
+#include "window/options.hpp"
+#include "window/service.hpp"
 
 #include <cstdio>
 #include <string>

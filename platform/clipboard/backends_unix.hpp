@@ -1,22 +1,22 @@
 #pragma once
 
 // The clipboard on Linux and other Unix desktops, behind the calls of
-// clipboard.hpp. clipboard_unix.cpp forks the keeper, the process that keeps
+// clipboard.hpp. system_unix.cpp forks the keeper, the process that keeps
 // a written text pasteable after Brantivo has exited, and hands it each text
 // over the keeper's channel (keeper_channel.hpp); each window system's
 // backend reads the clipboard and runs the keeper's side.
 
 #include <string>
 
-// The clipboard's text through X11, or the empty text (clipboard_read_x11.cpp).
+// The clipboard's text through X11, or the empty text (read_x11.cpp).
 std::string read_x11_clipboard();
 
-// The keeper's life on X11 (clipboard_keeper_x11.cpp).
+// The keeper's life on X11 (keeper_x11.cpp).
 [[noreturn]] void keep_x11_clipboard(int channel);
 
 // The clipboard through the compositor's data-control protocol, on Wayland
-// desktops that offer it (wayland_data_control.cpp, clipboard_read_wayland.cpp,
-// clipboard_keeper_wayland.cpp). wayland_data_control_available() connects to
+// desktops that offer it (data_control_wayland.cpp, read_wayland.cpp,
+// keeper_wayland.cpp). wayland_data_control_available() connects to
 // the compositor WAYLAND_DISPLAY names, in bounded time, and tells whether it
 // offers the protocol; it is asked once, before the keeper is forked, and the
 // connection stays for the reads.

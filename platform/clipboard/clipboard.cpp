@@ -1,16 +1,16 @@
 // The clipboard's calls as the program makes them (clipboard.hpp): each system
-// reads and writes (clipboard_system.hpp), and here the text the clipboard
+// reads and writes (system.hpp), and here the text the clipboard
 // held before the run's write is kept, so that a run that fails after writing
-// can leave the clipboard as it was (clipboard_service.hpp).
+// can leave the clipboard as it was (service.hpp).
 //
 // The run reads and writes on its own thread; the end puts the text back on
 // the supervising thread once the run's thread has parked for good.
 
 #include "clipboard.hpp"
-#include "clipboard_service.hpp"
-#include "clipboard_system.hpp"
+#include "service.hpp"
+#include "system.hpp"
 
-#include "runtime_state.hpp"
+#include "runtime/state.hpp"
 
 #include <new>
 

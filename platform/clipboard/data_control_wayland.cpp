@@ -1,7 +1,7 @@
 // The data-control protocols on a connection of their own (see
-// wayland_data_control.hpp).
+// data_control_wayland.hpp).
 
-#include "wayland_data_control.hpp"
+#include "data_control_wayland.hpp"
 
 #include "ext-data-control-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"

@@ -10,9 +10,9 @@
 // once it has taken nothing for a while, or sooner when a new reader needs
 // its place.
 
-#include "clipboard_backend.hpp"
+#include "backends_unix.hpp"
+#include "data_control_wayland.hpp"
 #include "keeper_channel.hpp"
-#include "wayland_data_control.hpp"
 
 #include <wayland-client.h>
 

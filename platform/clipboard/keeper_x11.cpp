@@ -4,9 +4,9 @@
 // soon as it is forked and serves every requestor: text targets byte for byte
 // (the texts are in the system's text encoding already), large ones by INCR.
 
-#include "clipboard_backend.hpp"
+#include "backends_unix.hpp"
 #include "keeper_channel.hpp"
-#include "x11_selection.hpp"
+#include "selection_x11.hpp"
 
 #include <X11/Xatom.h>
 

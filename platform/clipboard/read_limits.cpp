@@ -1,8 +1,8 @@
-// The limits every clipboard read keeps (see clipboard_read_limits.hpp).
+// The limits every clipboard read keeps (see read_limits.hpp).
 
-#include "clipboard_read_limits.hpp"
+#include "read_limits.hpp"
 
-#include "runtime_state.hpp"
+#include "runtime/state.hpp"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // is made: an offer with the types it can be had in, or none. The text is
 // asked for in the most preferred text type the offer has, and arrives
 // through a pipe from the program that owns the selection; that program is
-// read under the same limits as an X11 owner (clipboard_read_limits.hpp). A
+// read under the same limits as an X11 owner (read_limits.hpp). A
 // refusal, an offer without text, a failed connection or a silent compositor
 // all read as the empty text.
 //
@@ -12,9 +12,9 @@
 // backend is chosen, before any thread exists.
 
 #include "arriving_text.hpp"
-#include "clipboard_backend.hpp"
-#include "clipboard_read_limits.hpp"
-#include "wayland_data_control.hpp"
+#include "backends_unix.hpp"
+#include "data_control_wayland.hpp"
+#include "read_limits.hpp"
 
 #include <wayland-client.h>
 

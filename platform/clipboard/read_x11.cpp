@@ -11,7 +11,7 @@
 // The text is asked for as UTF8_STRING first. The usual owners (toolkits,
 // browsers, xclip) have it, so that a read costs them one request; only an
 // owner that refuses it is asked for its TARGETS, and then for the best text
-// type among them (x11_text_types.hpp). An owner that does not answer TARGETS
+// type among them (text_types_x11.hpp). An owner that does not answer TARGETS
 // is asked for STRING.
 //
 // While the read runs, the owner's window is watched: an owner that ends
@@ -27,12 +27,12 @@
 // needs no locks.
 
 #include "arriving_text.hpp"
-#include "clipboard_backend.hpp"
-#include "clipboard_read_limits.hpp"
-#include "x11_display.hpp"
-#include "x11_errors.hpp"
-#include "x11_selection.hpp"
-#include "x11_text_types.hpp"
+#include "backends_unix.hpp"
+#include "read_limits.hpp"
+#include "selection_x11.hpp"
+#include "text_types_x11.hpp"
+#include "runtime/x11/display_x11.hpp"
+#include "runtime/x11/errors_x11.hpp"
 
 #include <X11/Xatom.h>
 
@@ -235,7 +235,7 @@ outcome receive_pieces(read_limits& limits, property& answer)
 }
 
 // The text as `target`; refused when the answer holds no text
-// (x11_text_types.hpp).
+// (text_types_x11.hpp).
 outcome convert_to_text(Atom target, read_limits& limits, std::string& text)
 {
     Atom answered_in;

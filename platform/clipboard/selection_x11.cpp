@@ -1,6 +1,6 @@
-// What reading the X clipboard and keeping it share (see x11_selection.hpp).
+// What reading the X clipboard and keeping it share (see selection_x11.hpp).
 
-#include "x11_selection.hpp"
+#include "selection_x11.hpp"
 
 #include <X11/Xatom.h>
 

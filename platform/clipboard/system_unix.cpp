@@ -1,11 +1,11 @@
 // The clipboard on Unix desktops: reads go to the window system's backend,
 // writes to the keeper process, which is forked here at start-up.
 
+#include "backends_unix.hpp"
 #include "clipboard.hpp"
-#include "clipboard_backend.hpp"
-#include "clipboard_system.hpp"
 #include "keeper_channel.hpp"
-#include "x11_selection.hpp"
+#include "selection_x11.hpp"
+#include "system.hpp"
 
 #include <csignal>
 #include <fcntl.h>

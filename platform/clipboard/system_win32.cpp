@@ -1,7 +1,7 @@
 // The clipboard on Windows: the system's own, in its ANSI text format
 // (CF_TEXT). Windows keeps the text itself after Brantivo has exited.
 //
-// A read keeps the limits every clipboard read keeps (clipboard_read_limits.hpp).
+// A read keeps the limits every clipboard read keeps (read_limits.hpp).
 // The clipboard is the system's, but its text may still live in another
 // program: an owner with delayed rendering puts only the name of its format
 // on the clipboard and hands the text over when asked. GetClipboardData asks
@@ -16,10 +16,10 @@
 // belongs to; it needs no locks.
 
 #include "clipboard.hpp"
-#include "clipboard_read_limits.hpp"
-#include "clipboard_system.hpp"
+#include "read_limits.hpp"
+#include "system.hpp"
 
-#include "runtime_state.hpp"
+#include "runtime/state.hpp"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-// The X clipboard's text types (see x11_text_types.hpp).
+// The X clipboard's text types (see text_types_x11.hpp).
 
-#include "x11_text_types.hpp"
+#include "text_types_x11.hpp"
 
 #include "compound_text.hpp"
 

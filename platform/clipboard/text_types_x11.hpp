@@ -8,7 +8,7 @@
 // format under whatever target is asked for (xclip does), and an owner asked
 // for TEXT answers in a type of its own choice.
 
-#include "x11_selection.hpp"
+#include "selection_x11.hpp"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The runtime's errors, the lost display and the failed window: each ends the
 // program in order with its own status.
 
-#include "runtime_state.hpp"
+#include "state.hpp"
 
 #include <cstdio>
 

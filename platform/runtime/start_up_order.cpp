@@ -3,7 +3,7 @@
 // the run has done its first work and the sound's start-up is over, and the
 // latch that tells the end when the window's start-up is over, and how.
 
-#include "runtime_state.hpp"
+#include "state.hpp"
 
 #include <algorithm>
 #include <atomic>

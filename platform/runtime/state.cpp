@@ -2,7 +2,7 @@
 // pause), the end request and its status, the run's parking, and the frame
 // request. Every wait on them is here, so that no sleeper misses a change.
 
-#include "runtime_state.hpp"
+#include "state.hpp"
 
 #include <atomic>
 #include <condition_variable>

@@ -2,8 +2,8 @@
 
 // The OpenAL calls the tone stream makes, in one table, so that each system
 // can get at the library in its own way: Linux loads it on the sound thread
-// (tone_openal_loaded.cpp), which keeps it and its own libraries out of the
-// program's start; Windows links it into the program (tone_openal_linked.cpp).
+// (openal_loaded.cpp), which keeps it and its own libraries out of the
+// program's start; Windows links it into the program (openal_linked.cpp).
 
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -1,6 +1,6 @@
 // OpenAL Soft linked into the program, as the Windows build has it: the
 // program is one file that needs nothing but Windows.
-#include "tone_openal.hpp"
+#include "openal.hpp"
 
 #include "tone.hpp"
 

@@ -2,11 +2,11 @@
 // (ALSA, sndio) would cost the program's start, before the clipboard work, a
 // few milliseconds of mapping and relocation; the sound thread loads them
 // beside that work instead.
-#include "tone_openal.hpp"
+#include "openal.hpp"
 
 #include "tone.hpp"
 
-#include "loaded_symbol.hpp"
+#include "runtime/loaded_symbol.hpp"
 
 #include <cstdlib>
 #include <dlfcn.h>

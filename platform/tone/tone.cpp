@@ -10,8 +10,8 @@
 // system leaves the run silent, with its timing.
 #include "tone.hpp"
 
-#include "runtime_state.hpp"
-#include "tone_openal.hpp"
+#include "openal.hpp"
+#include "runtime/state.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -3,7 +3,7 @@
 
 #include "wait.hpp"
 
-#include "runtime_state.hpp"
+#include "runtime/state.hpp"
 
 void wait_seconds(double seconds)
 {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 // The window system's part of the runtime's window, one implementation per
-// system (window_x11.cpp, window_win32.cpp). window_loop.cpp keeps everything
+// system (backend_x11.cpp, backend_win32.cpp). loop.cpp keeps everything
 // that goes through the toolkit and OpenGL; these calls cover what the
 // toolkit cannot do. All of them run on the main thread.
 

@@ -4,9 +4,9 @@
 // surface's size; the alert is a message box; and DISPLAY, which the toolkit
 // would take for a display device's name, is taken out of the environment.
 
-#include "window_backend.hpp"
+#include "backend.hpp"
 
-#include "runtime_state.hpp"
+#include "runtime/state.hpp"
 
 #include <windows.h>
 

@@ -4,10 +4,10 @@
 // connection before the toolkit sees them; the client area is held at the
 // surface's size; the alert is a plain X window.
 
-#include "window_backend.hpp"
-#include "window_toolkit.hpp"
+#include "backend.hpp"
+#include "toolkit.hpp"
 
-#include "runtime_state.hpp"
+#include "runtime/state.hpp"
 
 // The standard headers first: Xlibint.h defines min and max as macros.
 #include <array>

@@ -1,6 +1,6 @@
-// What the window needs of an X display (see window_display_x11.hpp).
+// What the window needs of an X display (see display_needs_x11.hpp).
 
-#include "window_display_x11.hpp"
+#include "display_needs_x11.hpp"
 
 #include <X11/Xutil.h>
 

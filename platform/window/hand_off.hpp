@@ -1,8 +1,8 @@
 #pragma once
 
 // What the window's main thread takes from the other threads: the frames the
-// supervising thread renders (window_surfaces.cpp) and the caption the run
-// sets (window_title.cpp).
+// supervising thread renders (surfaces.cpp) and the caption the run
+// sets (title.cpp).
 
 #include <cstdint>
 #include <string>

@@ -3,13 +3,13 @@
 // process's life, showing the frames and the caption the other threads hand
 // over.
 
-#include "window_backend.hpp"
-#include "window_hand_off.hpp"
-#include "window_options.hpp"
-#include "window_service.hpp"
-#include "window_toolkit.hpp"
+#include "backend.hpp"
+#include "hand_off.hpp"
+#include "options.hpp"
+#include "service.hpp"
+#include "toolkit.hpp"
 
-#include "runtime_state.hpp"
+#include "runtime/state.hpp"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,9 +1,9 @@
-// The window toolkit's options, read once (see window_options.hpp). The
+// The window toolkit's options, read once (see options.hpp). The
 // toolkit (freeglut) reads its command line in one pass: an option that takes
 // a value takes the next argument, and a malformed one is refused with a line
 // of its own, which is given here in its words.
 
-#include "window_options.hpp"
+#include "options.hpp"
 
 #include <cstring>
 

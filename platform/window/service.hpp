@@ -17,20 +17,20 @@ void start_rendering();
 void render_frame();
 void stop_rendering();
 
-// Windows only (window_win32.cpp): takes DISPLAY out of the process's
+// Windows only (backend_win32.cpp): takes DISPLAY out of the process's
 // environment, so that the toolkit does not take it for a display device's
 // name. It changes the environment, which is only safe while the process has
 // one thread.
 void forget_x_display_name();
 
 // The main thread's part: creates the window with the toolkit's options as
-// read up front (window_options.hpp) and runs its loop for the rest of the
+// read up front (options.hpp) and runs its loop for the rest of the
 // process's life. A start-up that fails says why in one line and ends the
 // program with failed_window_status.
 [[noreturn]] void run_window(const window_options& options);
 
 // Linux: the compositor's own Wayland window in place of the toolkit's X11
-// window (window_wayland.cpp), where the supervisor chose Wayland. At
+// window (toplevel_wayland.cpp), where the supervisor chose Wayland. At
 // start-up, while the process has one thread: prepare_wayland_window, before
 // the clipboard starts, takes the launcher's activation token
 // (XDG_ACTIVATION_TOKEN) out of the environment for the window, so that no

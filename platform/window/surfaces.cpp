@@ -2,11 +2,11 @@
 // into frames: surfaces are made and chosen on the run's thread, rendered on
 // the supervising thread, and their frames shown by the main thread.
 
+#include "hand_off.hpp"
+#include "service.hpp"
 #include "window.hpp"
-#include "window_hand_off.hpp"
-#include "window_service.hpp"
 
-#include "runtime_state.hpp"
+#include "runtime/state.hpp"
 
 #include <array>
 #include <condition_variable>

@@ -2,8 +2,8 @@
 // after the window's creation on the main thread; counting the changes lets
 // the main thread apply whatever came last.
 
+#include "hand_off.hpp"
 #include "window.hpp"
-#include "window_hand_off.hpp"
 
 #include <mutex>
 

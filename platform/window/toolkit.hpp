@@ -2,9 +2,9 @@
 
 // The window toolkit's calls (freeglut, GLEW and OpenGL), in one table, so
 // that each system can get at the libraries in its own way: Linux loads them
-// when the window starts (window_toolkit_loaded.cpp), which keeps them out of
+// when the window starts (toolkit_loaded.cpp), which keeps them out of
 // the program's start; Windows links them into the program
-// (window_toolkit_linked.cpp).
+// (toolkit_linked.cpp).
 
 // GLEW has to come before the toolkit's header, which pulls in gl.h.
 #include <GL/glew.h>
@@ -46,6 +46,6 @@ const toolkit_calls* load_window_toolkit();
 
 // A call of the OpenGL library by name, for a window system's own needs (the
 // X11 backend asks GLX for the current display); nullptr when missing. Only
-// where the library is loaded (window_toolkit_loaded.cpp), after
+// where the library is loaded (toolkit_loaded.cpp), after
 // load_window_toolkit has succeeded.
 void* opengl_call(const char* name);

@@ -1,6 +1,6 @@
 // The window toolkit linked into the program, as the Windows build has it:
 // the program is one file that needs nothing but Windows.
-#include "window_toolkit.hpp"
+#include "toolkit.hpp"
 
 const toolkit_calls* load_window_toolkit()
 {

@@ -2,9 +2,9 @@
 // dispatch libraries, freeglut and GLEW cost every start a millisecond or so
 // of mapping and relocation before main, which the clipboard work, the
 // program's point, would wait for; loaded here, they cost it nothing.
-#include "window_toolkit.hpp"
+#include "toolkit.hpp"
 
-#include "loaded_symbol.hpp"
+#include "runtime/loaded_symbol.hpp"
 
 #include <dlfcn.h>
 

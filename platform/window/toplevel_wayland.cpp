@@ -9,12 +9,12 @@
 // compositor's close ends the run; a compositor that goes away ends it with
 // the lost display's status.
 
-#include "window_hand_off.hpp"
-#include "window_options.hpp"
-#include "window_service.hpp"
-#include "window_xkbcommon.hpp"
+#include "hand_off.hpp"
+#include "options.hpp"
+#include "service.hpp"
+#include "xkbcommon.hpp"
 
-#include "runtime_state.hpp"
+#include "runtime/state.hpp"
 
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"

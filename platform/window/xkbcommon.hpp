@@ -2,9 +2,9 @@
 
 // The xkbcommon calls that the Wayland window reads its keys with, in one
 // table: the program loads the library when its Wayland window starts
-// (window_xkbcommon_loaded.cpp), so that neither an X11 run nor the start of
+// (xkbcommon_loaded.cpp), so that neither an X11 run nor the start of
 // a Wayland one pays for it; the Debian package's stand-in links it
-// (window_xkbcommon_linked.cpp, packaging/loaded_libraries.cpp).
+// (xkbcommon_linked.cpp, packaging/loaded_libraries.cpp).
 
 #include <xkbcommon/xkbcommon.h>
 

@@ -1,6 +1,6 @@
 // xkbcommon linked in, for the Debian package's stand-in of the libraries
 // the program loads itself (packaging/loaded_libraries.cpp).
-#include "window_xkbcommon.hpp"
+#include "xkbcommon.hpp"
 
 const xkbcommon_calls* load_xkbcommon()
 {

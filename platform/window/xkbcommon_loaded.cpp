@@ -1,8 +1,8 @@
 // xkbcommon loaded when the Wayland window starts: an X11 run never needs it,
 // and a Wayland run needs it only once a keyboard's key map arrives.
-#include "window_xkbcommon.hpp"
+#include "xkbcommon.hpp"
 
-#include "loaded_symbol.hpp"
+#include "runtime/loaded_symbol.hpp"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
-// Opening the X display (see x11_display.hpp).
+// Opening the X display (see display_x11.hpp).
 
-#include "x11_display.hpp"
+#include "display_x11.hpp"
 
 #include <atomic>
 #include <cerrno>

@@ -1,10 +1,10 @@
 // The process's handlers of X errors and lost X connections (see
-// x11_errors.hpp): they tell the clipboard reader's connection from the
+// errors_x11.hpp): they tell the clipboard reader's connection from the
 // window's.
 
-#include "x11_errors.hpp"
+#include "errors_x11.hpp"
 
-#include "runtime_state.hpp"
+#include "runtime/state.hpp"
 
 #include <atomic>
 #include <cstdio>
