@@ -10,7 +10,8 @@
 #include "supervisor_system.hpp"
 
 #include "clipboard/backends_unix.hpp"
-#include "runtime/state.hpp"
+#include "runtime/ending.hpp"
+#include "runtime/errors.hpp"
 #include "runtime/x11/display_x11.hpp"
 #include "runtime/x11/errors_x11.hpp"
 #include "window/display_needs_x11.hpp"

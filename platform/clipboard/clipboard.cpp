@@ -10,7 +10,7 @@
 #include "service.hpp"
 #include "system.hpp"
 
-#include "runtime/state.hpp"
+#include "runtime/start_up_order.hpp"
 
 #include <new>
 

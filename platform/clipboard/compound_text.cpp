@@ -17,7 +17,7 @@
 #include "compound_text.hpp"
 
 #include "read_limits.hpp"
-#include "runtime/state.hpp"
+#include "runtime/run_events.hpp"
 
 #include <X11/Xutil.h>
 

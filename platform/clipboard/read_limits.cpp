@@ -2,7 +2,7 @@
 
 #include "read_limits.hpp"
 
-#include "runtime/state.hpp"
+#include "runtime/run_events.hpp"
 
 #include <algorithm>
 

@@ -19,7 +19,7 @@
 #include "read_limits.hpp"
 #include "system.hpp"
 
-#include "runtime/state.hpp"
+#include "runtime/run_events.hpp"
 
 #include <windows.h>
 

@@ -1,7 +1,10 @@
 // The runtime's errors, the lost display and the failed window: each ends the
 // program in order with its own status.
 
-#include "state.hpp"
+#include "ending.hpp"
+#include "errors.hpp"
+#include "events.hpp"
+#include "start_up_order.hpp"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The process's exit on Unix systems: standard output flushed, nothing else
 // run (see exit_process).
 
-#include "state.hpp"
+#include "ending.hpp"
 
 #include <cstdio>
 #include <cstdlib>

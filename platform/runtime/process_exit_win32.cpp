@@ -1,7 +1,7 @@
 // The process's exit on Windows, where the C library's own exit is not safe
 // while other threads run (see below).
 
-#include "state.hpp"
+#include "ending.hpp"
 
 #include <windows.h>
 

@@ -3,7 +3,8 @@
 // the run has done its first work and the sound's start-up is over, and the
 // latch that tells the end when the window's start-up is over, and how.
 
-#include "state.hpp"
+#include "clock.hpp"
+#include "start_up_order.hpp"
 
 #include <algorithm>
 #include <atomic>

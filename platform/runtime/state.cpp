@@ -2,7 +2,12 @@
 // pause), the end request and its status, the run's parking, and the frame
 // request. Every wait on them is here, so that no sleeper misses a change.
 
-#include "state.hpp"
+#include "clock.hpp"
+#include "ending.hpp"
+#include "events.hpp"
+#include "frame_requests.hpp"
+#include "run_events.hpp"
+#include "start_up_order.hpp"
 
 #include <atomic>
 #include <condition_variable>

@@ -10,8 +10,10 @@
 // system leaves the run silent, with its timing.
 #include "tone.hpp"
 
+#include "clock.hpp"
 #include "openal.hpp"
-#include "runtime/state.hpp"
+#include "runtime/run_events.hpp"
+#include "runtime/start_up_order.hpp"
 
 #include <algorithm>
 #include <chrono>

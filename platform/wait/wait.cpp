@@ -3,7 +3,9 @@
 
 #include "wait.hpp"
 
-#include "runtime/state.hpp"
+#include "events.hpp"
+#include "runtime/run_events.hpp"
+#include "runtime/start_up_order.hpp"
 
 void wait_seconds(double seconds)
 {

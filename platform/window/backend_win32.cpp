@@ -6,7 +6,7 @@
 
 #include "backend.hpp"
 
-#include "runtime/state.hpp"
+#include "runtime/run_events.hpp"
 
 #include <windows.h>
 

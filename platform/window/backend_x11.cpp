@@ -7,7 +7,8 @@
 #include "backend.hpp"
 #include "toolkit.hpp"
 
-#include "runtime/state.hpp"
+#include "runtime/errors.hpp"
+#include "runtime/run_events.hpp"
 
 // The standard headers first: Xlibint.h defines min and max as macros.
 #include <array>

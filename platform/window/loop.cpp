@@ -9,7 +9,9 @@
 #include "service.hpp"
 #include "toolkit.hpp"
 
-#include "runtime/state.hpp"
+#include "runtime/errors.hpp"
+#include "runtime/run_events.hpp"
+#include "runtime/start_up_order.hpp"
 
 #include <cstdarg>
 #include <cstdio>

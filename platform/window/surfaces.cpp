@@ -6,7 +6,8 @@
 #include "service.hpp"
 #include "window.hpp"
 
-#include "runtime/state.hpp"
+#include "events.hpp"
+#include "runtime/frame_requests.hpp"
 
 #include <array>
 #include <condition_variable>

@@ -14,7 +14,9 @@
 #include "service.hpp"
 #include "xkbcommon.hpp"
 
-#include "runtime/state.hpp"
+#include "runtime/errors.hpp"
+#include "runtime/run_events.hpp"
+#include "runtime/start_up_order.hpp"
 
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"

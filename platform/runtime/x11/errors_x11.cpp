@@ -4,7 +4,7 @@
 
 #include "errors_x11.hpp"
 
-#include "runtime/state.hpp"
+#include "runtime/errors.hpp"
 
 #include <atomic>
 #include <cstdio>
