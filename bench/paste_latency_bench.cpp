@@ -514,11 +514,17 @@ int main(int argc, char** argv)
     std::vector<brantivo_build> builds{brantivo_build("this build", BRANTIVO_EXE)};
     for (int i = first + 1; i < argc; ++i)
         builds.emplace_back(argc == first + 2 ? "other build" : "other build " + std::to_string(i - first), argv[i]);
-    if (on_wayland)
+    if (on_wayland) {
+        // Its reads go to the sway sessions it starts, whose compositor
+        // WAYLAND_DISPLAY names only once a session is up: the clipboard is
+        // told where it is rather than left to choose now.
+        start_clipboard_service(nullptr, clipboard_system::wayland);
         return time_on_wayland(runs, builds);
+    }
     const double silence_ms = silence_before_first_audible_ms();
 
     test_display display;
+    start_clipboard_service(nullptr, clipboard_system::x11);
     const fs::path scratch = fs::temp_directory_path() / ("brantivo-paste-bench-" + std::to_string(getpid()));
     fs::create_directories(scratch);
     // The wave backend stands in for a sound card: the device opens as it

@@ -96,8 +96,7 @@ void run_program(int argc, char** argv, void (*run)())
         exit_process(failed_window_status);
     }
     quiet_sound_libraries();
-    choose_window_system(options);
-    start_clipboard_service(options.display_name);
+    start_clipboard_service(options.display_name, choose_window_system(options));
     prepare_display(options);
     create_default_screen();
     note_runtime_started();

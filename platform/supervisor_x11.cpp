@@ -9,7 +9,7 @@
 
 #include "supervisor_system.hpp"
 
-#include "clipboard/backends_unix.hpp"
+#include "clipboard/service.hpp"
 #include "runtime/ending.hpp"
 #include "runtime/errors.hpp"
 #include "runtime/x11/display_x11.hpp"
@@ -39,12 +39,13 @@ bool on_wayland = false;
 // too, and Brantivo opens no X connection there: it needs no Xwayland. One
 // without (mutter) passes its clipboard on to an X11 window that has the
 // focus: there the window and the clipboard are X11's, through Xwayland.
-void choose_window_system(const window_options& options)
+clipboard_system choose_window_system(const window_options& options)
 {
     on_wayland = !options.display_name && wayland_data_control_available();
-    use_wayland_clipboard(on_wayland);
-    if (on_wayland)
-        prepare_wayland_window();
+    if (!on_wayland)
+        return clipboard_system::x11;
+    prepare_wayland_window();
+    return clipboard_system::wayland;
 }
 
 void prepare_display(const window_options& options)

@@ -16,16 +16,7 @@ std::string read_x11_clipboard();
 
 // The clipboard through the compositor's data-control protocol, on Wayland
 // desktops that offer it (data_control_wayland.cpp, read_wayland.cpp,
-// keeper_wayland.cpp). wayland_data_control_available() connects to
-// the compositor WAYLAND_DISPLAY names, in bounded time, and tells whether it
-// offers the protocol; it is asked once, before the keeper is forked, and the
-// connection stays for the reads.
-bool wayland_data_control_available();
+// keeper_wayland.cpp). The reads use the connection on which
+// wayland_data_control_available() (service.hpp) found the protocol.
 std::string read_wayland_clipboard();
 [[noreturn]] void keep_wayland_clipboard(int channel);
-
-// Where the clipboard is, as the runtime's supervisor chose it for the window
-// and the clipboard alike, before start_clipboard_service: the compositor's
-// data-control protocol (where wayland_data_control_available() said so) or
-// X11. A program on the clipboard alone leaves the choice to the clipboard.
-void use_wayland_clipboard(bool wayland);

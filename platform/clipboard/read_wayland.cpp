@@ -8,13 +8,16 @@
 // refusal, an offer without text, a failed connection or a silent compositor
 // all read as the empty text.
 //
-// Reads come from one thread (the run's); the connection is made while the
-// backend is chosen, before any thread exists.
+// Reads come from one thread (the run's). The connection is made where the
+// clipboard's place is chosen, before any thread exists
+// (wayland_data_control_available), and made anew by the read after one
+// that dropped it.
 
 #include "arriving_text.hpp"
 #include "backends_unix.hpp"
 #include "data_control_wayland.hpp"
 #include "read_limits.hpp"
+#include "service.hpp"
 
 #include <wayland-client.h>
 
@@ -30,7 +33,7 @@
 
 namespace {
 
-// How long choosing the backend may wait for the compositor's globals.
+// How long connecting may wait for the compositor's globals.
 constexpr auto connect_deadline = std::chrono::seconds(1);
 
 data_control_connection the_connection;
@@ -184,7 +187,7 @@ bool wayland_data_control_available()
 
 std::string read_wayland_clipboard()
 {
-    if (!the_connection.display && !connect_data_control(the_connection, steady::now() + connect_deadline))
+    if (!the_connection.display && !wayland_data_control_available())
         return {};
     return read_selection();
 }

@@ -5,6 +5,7 @@
 #include "clipboard.hpp"
 #include "keeper_channel.hpp"
 #include "selection_x11.hpp"
+#include "service.hpp"
 #include "system.hpp"
 
 #include <csignal>
@@ -36,27 +37,15 @@ int detach(int channel)
     return kept;
 }
 
-// Where the clipboard is: the compositor's, through its data-control
-// protocol, when it offers one (sway, KWin: they pass the clipboard between
-// Wayland and X11 only while an X11 window has the focus), else the X
-// server's. A display named with -display is an X display and always X11.
-enum class clipboard_backend { undecided, x11, wayland };
-clipboard_backend backend = clipboard_backend::undecided;
-const char* named_display = nullptr;
-
-void choose_backend()
-{
-    if (backend != clipboard_backend::undecided)
-        return;
-    backend = !named_display && wayland_data_control_available() ? clipboard_backend::wayland : clipboard_backend::x11;
-}
+// Where the clipboard is, settled once at the start.
+bool on_wayland = false;
 
 [[noreturn]] void run_keeper(int channel)
 {
     // Whatever happens, the forked copy of Brantivo must never return into
     // the program's code, nor run its exit handlers.
     try {
-        if (backend == clipboard_backend::wayland)
+        if (on_wayland)
             keep_wayland_clipboard(detach(channel));
         keep_x11_clipboard(detach(channel));
     } catch (...) {
@@ -65,12 +54,9 @@ void choose_backend()
 }
 
 int keeper_channel = -1;
-bool keeper_started = false;
 
 void start_keeper()
 {
-    keeper_started = true;
-    choose_backend();
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return;
@@ -89,37 +75,28 @@ void start_keeper()
 
 } // namespace
 
-void use_wayland_clipboard(bool wayland)
-{
-    backend = wayland ? clipboard_backend::wayland : clipboard_backend::x11;
-}
-
-void start_clipboard_service(const char* display)
+// The compositor's clipboard, through its data-control protocol, where it
+// offers one (sway, KWin: they pass the clipboard between Wayland and X11
+// only while an X11 window has the focus), else the X server's. A display
+// named with -display is an X display and always X11.
+void start_clipboard_service(const char* display, clipboard_system system)
 {
     set_clipboard_display_name(display);
-    named_display = display;
-    choose_backend();
-    if (!keeper_started)
-        start_keeper();
+    if (system == clipboard_system::any)
+        system = !display && wayland_data_control_available() ? clipboard_system::wayland : clipboard_system::x11;
+    on_wayland = system == clipboard_system::wayland;
+    start_keeper();
 }
 
 std::string read_system_clipboard()
 {
-    choose_backend();
-    return backend == clipboard_backend::wayland ? read_wayland_clipboard() : read_x11_clipboard();
+    return on_wayland ? read_wayland_clipboard() : read_x11_clipboard();
 }
 
 bool write_system_clipboard(std::string_view text)
 {
     text = text.substr(0, text.find('\0'));
-    if (text.size() > largest_message)
-        return false;
-    // Forking here is only safe while the process has a single thread; a
-    // program with threads calls start_clipboard_service() before starting
-    // them, and small single-threaded programs may rely on this.
-    if (!keeper_started)
-        start_keeper();
-    if (keeper_channel < 0)
+    if (text.size() > largest_message || keeper_channel < 0)
         return false;
     const keeper_answer answer = hand_text_to_keeper(keeper_channel, text, steady::now() + write_deadline);
     if (answer != keeper_answer::none)

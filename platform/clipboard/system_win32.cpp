@@ -141,7 +141,7 @@ std::string copy_text_block(HANDLE block, read_limits& limits)
 } // namespace
 
 // Windows keeps the clipboard's data itself; there is no service to start.
-void start_clipboard_service(const char*) {}
+void start_clipboard_service(const char*, clipboard_system) {}
 
 std::string read_system_clipboard()
 {

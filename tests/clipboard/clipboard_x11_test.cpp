@@ -1,7 +1,7 @@
 // The X11 clipboard against real peers (xclip, xsel) and small X clients that
-// misbehave on purpose, all on a private display. Writes from this process
-// start the keeper on first use, which is safe here: the tests run on one
-// thread whenever they write.
+// misbehave on purpose, all on a private display. The clipboard starts as a
+// program starts it, once the display is up and before any test runs: its
+// keeper is forked then, while the process has one thread.
 
 // GoogleTest before Xlib, whose macros (None, Bool) would clash with it.
 #include <gtest/gtest.h>
@@ -31,6 +31,14 @@ using namespace std::chrono_literals;
 using steady = std::chrono::steady_clock;
 
 [[maybe_unused]] const bool display_registered = (use_test_display_for_all_tests(), true);
+
+class clipboard_environment : public testing::Environment {
+public:
+    void SetUp() override { start_clipboard_service(nullptr, clipboard_system::x11); }
+};
+// Set up after the display's environment, which was registered first.
+[[maybe_unused]] const bool clipboard_registered =
+    (testing::AddGlobalTestEnvironment(new clipboard_environment), true);
 
 const std::vector<std::string> xclip_in = {"xclip", "-selection", "clipboard", "-i"};
 const std::vector<std::string> xsel_in = {"xsel", "--clipboard", "--input"};
@@ -493,7 +501,7 @@ TEST(ClipboardWrite, KeepsServingWhenTheManagerKeptNothing)
     EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "kept by the keeper");
 }
 
-// The keeper, forked by this process at its first write.
+// The keeper, forked by this process when its clipboard started.
 pid_t keeper_of_this_process()
 {
     const auto program = std::filesystem::read_symlink("/proc/self/exe");
