@@ -2,10 +2,10 @@
 // between X11 and the Wayland compositor's own protocols, for the window and
 // the clipboard alike. Before any thread starts it prepares Xlib's locks,
 // since the run's thread and the window's thread each use a connection of
-// their own, and the process-wide handlers of X errors and lost connections,
-// which decide how a lost display ends the program; then the display, opened
-// once and checked for what the window needs: an X display is passed on to
-// the clipboard's reader as its connection.
+// their own; then the display, opened once (with the process's handlers of X
+// errors, which decide how a lost display ends the program) and checked for
+// what the window needs: an X display is passed on to the clipboard's reader
+// as its connection.
 
 #include "supervisor_system.hpp"
 
@@ -13,7 +13,6 @@
 #include "runtime/ending.hpp"
 #include "runtime/errors.hpp"
 #include "runtime/x11/display_x11.hpp"
-#include "runtime/x11/errors_x11.hpp"
 #include "window/display_needs_x11.hpp"
 #include "window/options.hpp"
 #include "window/service.hpp"
@@ -51,7 +50,6 @@ clipboard_system choose_window_system(const window_options& options)
 void prepare_display(const window_options& options)
 {
     XInitThreads();
-    install_x_error_handlers();
     std::string why;
     if (on_wayland) {
         if (!connect_wayland_window(why))

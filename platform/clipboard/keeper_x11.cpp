@@ -69,11 +69,13 @@ bool connect_keeper(keeper& k)
 {
     if (k.display)
         return true;
-    XSetErrorHandler(ignore_x_error);
-    XSetIOErrorHandler(end_keeper_quietly);
     k.display = open_clipboard_display();
     if (!k.display)
         return false;
+    // The keeper is a process of its own, whose errors mean other things than
+    // Brantivo's: its handlers replace those the connection came with.
+    XSetErrorHandler(ignore_x_error);
+    XSetIOErrorHandler(end_keeper_quietly);
     k.atom = intern_atoms(k.display);
     k.window = create_hidden_window(k.display);
     // An answer bigger than one request must go by INCR (ChangeProperty's own

@@ -66,9 +66,6 @@ bool connect_reader()
 {
     if (the_reader.display)
         return true;
-    // For programs on the clipboard alone; the runtime installed them at its
-    // start already.
-    install_x_error_handlers();
     // The runtime's start opened the display already; a program on the
     // clipboard alone, or a read after one that gave up, opens its own.
     Display* display = take_start_up_display();

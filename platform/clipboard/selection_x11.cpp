@@ -2,6 +2,8 @@
 
 #include "selection_x11.hpp"
 
+#include "runtime/x11/display_x11.hpp"
+
 #include <X11/Xatom.h>
 
 #include <algorithm>
@@ -65,7 +67,7 @@ void set_clipboard_display_name(const char* name)
 
 Display* open_clipboard_display()
 {
-    return XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
+    return connect_x_display(display_name.c_str());
 }
 
 bool take_property(Display* display, Window window, Atom name, property& out, std::size_t limit)

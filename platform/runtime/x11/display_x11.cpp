@@ -1,6 +1,7 @@
 // Opening the X display (see display_x11.hpp).
 
 #include "display_x11.hpp"
+#include "errors_x11.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -55,6 +56,12 @@ std::string catch_standard_error(Connect connect)
 
 } // namespace
 
+Display* connect_x_display(const char* name)
+{
+    install_x_error_handlers();
+    return XOpenDisplay(name && *name ? name : nullptr);
+}
+
 Display* open_x_display(const char* name, std::string& why)
 {
     // An empty name means the default display, to Xlib as here.
@@ -64,7 +71,7 @@ Display* open_x_display(const char* name, std::string& why)
         return nullptr;
     }
     Display* display = nullptr;
-    const std::string written = catch_standard_error([&] { display = XOpenDisplay(named); });
+    const std::string written = catch_standard_error([&] { display = connect_x_display(named); });
     if (display) {
         // Whatever else was written goes where it was meant to.
         for (std::size_t sent = 0; sent < written.size();) {

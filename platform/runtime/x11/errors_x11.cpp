@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -46,8 +47,11 @@ void go_on(Display*, void*)
 
 void install_x_error_handlers()
 {
-    XSetErrorHandler(on_error);
-    XSetIOErrorHandler(on_connection_lost);
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        XSetErrorHandler(on_error);
+        XSetIOErrorHandler(on_connection_lost);
+    });
 }
 
 void set_reader_connection(Display* display)

@@ -13,9 +13,9 @@
 //   with the status for a lost display;
 // - any other error is reported on standard error in one line and ignored.
 
-// Installs the handlers. The runtime does so at its start, before any
-// connection opens; a program on the clipboard alone gets them with its first
-// read. Installing them again changes nothing.
+// Installs the handlers, once: connect_x_display (display_x11.hpp) does so
+// before the process's first connection, whoever opens it (the runtime's
+// start, or the first read of a program on the clipboard alone).
 void install_x_error_handlers();
 
 // The connection that clipboard reads use, or nullptr. Errors and its loss are
