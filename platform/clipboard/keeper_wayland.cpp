@@ -298,6 +298,87 @@ bool prepare_reading(keeper& k, short& events)
     return true;
 }
 
+// Brantivo has ended and nothing of ours is the selection any more: once the
+// last reader has its text, we are done.
+bool keeping_done(const keeper& k)
+{
+    return k.channel < 0 && k.sources.empty() && k.transfers.empty();
+}
+
+// What the keeper waits on: its readers, the compositor and Brantivo; in an
+// array of fixed size, so that however many readers come, the loop needs no
+// memory. The readers come first, in the order of k.transfers.
+struct waits {
+    std::array<pollfd, most_transfers + 2> fds;
+    nfds_t count = 0;
+    int display_at = -1;
+    int channel_at = -1;
+
+    // Whether the descriptor at `at` (-1: not waited on) has any of
+    // `events`, or any event at all.
+    bool ready(int at, short events) const { return at >= 0 && (fds[at].revents & events) != 0; }
+    bool woke(int at) const { return at >= 0 && fds[at].revents != 0; }
+};
+
+waits what_to_wait_for(const keeper& k, bool reading, short display_events)
+{
+    waits w;
+    for (const transfer& t : k.transfers)
+        w.fds[w.count++] = {t.fd, POLLOUT, 0};
+    if (reading) {
+        w.display_at = static_cast<int>(w.count);
+        w.fds[w.count++] = {wl_display_get_fd(k.connection.display), display_events, 0};
+    }
+    if (k.channel >= 0) {
+        w.channel_at = static_cast<int>(w.count);
+        w.fds[w.count++] = {k.channel, POLLIN, 0};
+    }
+    return w;
+}
+
+// Without readers the keeper waits for the compositor or Brantivo; with
+// them, at most until the first of them stalls for good.
+int until_first_stall(const keeper& k)
+{
+    int timeout = -1;
+    for (const transfer& t : k.transfers) {
+        const int until_stalled = milliseconds_until(t.last_progress + stall_limit) + 1;
+        timeout = timeout < 0 ? until_stalled : std::min(timeout, until_stalled);
+    }
+    return timeout;
+}
+
+// Writes what each reader's pipe takes now, and drops the readers that have
+// their text, have gone, or have stalled.
+void serve_readers(keeper& k, const waits& w)
+{
+    const auto now = steady::now();
+    for (std::size_t i = 0; i < k.transfers.size(); ++i) {
+        transfer& t = k.transfers[i];
+        const bool going = w.woke(static_cast<int>(i)) ? send_some(t) : t.sent < t.text->size();
+        if (!going || now - t.last_progress >= stall_limit) {
+            close(t.fd);
+            t.fd = -1;
+        }
+    }
+    std::erase_if(k.transfers, [](const transfer& t) { return t.fd < 0; });
+}
+
+// Reads what the compositor sent, when there is something, and dispatches
+// it; the connection is dropped when it fails.
+void handle_display(keeper& k, bool readable)
+{
+    wl_display* display = k.connection.display;
+    if (!readable) {
+        wl_display_cancel_read(display);
+    } else if (wl_display_read_events(display) < 0) {
+        lose_connection(k);
+        return;
+    }
+    if (wl_display_dispatch_pending(display) < 0)
+        lose_connection(k);
+}
+
 } // namespace
 
 void keep_wayland_clipboard(int channel)
@@ -312,55 +393,19 @@ void keep_wayland_clipboard(int channel)
         short display_events = 0;
         const bool reading = k.connection.display && prepare_reading(k, display_events);
         drop_cancelled_sources(k);
-        // Brantivo has ended and nothing of ours is the selection any more:
-        // once the last reader has its text, we are done.
-        if (k.channel < 0 && k.sources.empty() && k.transfers.empty())
+        if (keeping_done(k))
             _exit(0);
-
-        // Readers, the compositor and Brantivo; in an array of fixed size, so
-        // that however many readers come, the loop needs no memory.
-        std::array<pollfd, most_transfers + 2> ready;
-        std::size_t count = 0;
-        for (const transfer& t : k.transfers)
-            ready[count++] = {t.fd, POLLOUT, 0};
-        const std::size_t display_at = count;
-        if (reading)
-            ready[count++] = {wl_display_get_fd(k.connection.display), display_events, 0};
-        const std::size_t channel_at = count;
-        if (k.channel >= 0)
-            ready[count++] = {k.channel, POLLIN, 0};
-        // Without readers we wait for the compositor or Brantivo; with them,
-        // at most until the first of them stalls for good.
-        int timeout = -1;
-        for (const transfer& t : k.transfers) {
-            const int until_stalled = milliseconds_until(t.last_progress + stall_limit) + 1;
-            timeout = timeout < 0 ? until_stalled : std::min(timeout, until_stalled);
+        waits w = what_to_wait_for(k, reading, display_events);
+        if (poll(w.fds.data(), w.count, until_first_stall(k)) < 0) {
+            if (errno != EINTR && errno != EAGAIN)
+                _exit(1);
+            w = {};
         }
-        const int polled = poll(ready.data(), count, timeout);
-        if (polled < 0 && errno != EINTR && errno != EAGAIN)
-            _exit(1);
-
         // The readers first: reading the compositor's events may add more.
-        const auto now = steady::now();
-        for (std::size_t i = 0; i < display_at; ++i) {
-            transfer& t = k.transfers[i];
-            const bool going = polled > 0 && ready[i].revents != 0 ? send_some(t) : t.sent < t.text->size();
-            if (!going || now - t.last_progress >= stall_limit) {
-                close(t.fd);
-                t.fd = -1;
-            }
-        }
-        std::erase_if(k.transfers, [](const transfer& t) { return t.fd < 0; });
-
-        if (reading) {
-            const bool readable = polled > 0 && (ready[display_at].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
-            if (readable ? wl_display_read_events(k.connection.display) < 0
-                         : (wl_display_cancel_read(k.connection.display), false))
-                lose_connection(k);
-            else if (wl_display_dispatch_pending(k.connection.display) < 0)
-                lose_connection(k);
-        }
-        if (k.channel >= 0 && polled > 0 && ready[channel_at].revents != 0)
+        serve_readers(k, w);
+        if (reading)
+            handle_display(k, w.ready(w.display_at, POLLIN | POLLERR | POLLHUP));
+        if (w.woke(w.channel_at))
             handle_message(k);
     }
 }
