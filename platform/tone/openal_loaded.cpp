@@ -49,7 +49,7 @@ const openal_calls* load_openal()
     static openal_calls calls;
     silence_alsa();
     // The name of the library the build was made against
-    // (platform/CMakeLists.txt).
+    // (CMakeLists.txt beside this file).
     void* library = dlopen(BRANTIVO_OPENAL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
         return nullptr;

@@ -164,8 +164,8 @@ int first_height = 0;
 // hints it finds then; the toolkit maps its window inside glutCreateWindow and
 // waits there until the window is shown, so hints set after that call come
 // too late. Hence the program's own XMapWindow, which the toolkit calls in
-// place of Xlib's: the program exports it (platform/CMakeLists.txt), and a
-// library loaded later finds the program's symbols before those of the
+// place of Xlib's: the program exports it (CMakeLists.txt beside this file),
+// and a library loaded later finds the program's symbols before those of the
 // libraries the program links. The toolkit's window gets its fixed size on
 // the toolkit's own connection, ahead of the map request. (A dialog's window
 // type would float it too, but GNOME then drops the minimise button and

@@ -18,7 +18,7 @@ const toolkit_calls* load_window_toolkit()
 {
     static toolkit_calls calls;
     // The names of the libraries the build was made against
-    // (platform/CMakeLists.txt).
+    // (CMakeLists.txt beside this file).
     opengl = dlopen(BRANTIVO_OPENGL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     void* glut = dlopen(BRANTIVO_GLUT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     void* glew = dlopen(BRANTIVO_GLEW_LIBRARY, RTLD_NOW | RTLD_LOCAL);

@@ -10,7 +10,7 @@ const xkbcommon_calls* load_xkbcommon()
 {
     static xkbcommon_calls calls;
     // The name of the library the build was made against
-    // (platform/CMakeLists.txt).
+    // (CMakeLists.txt beside this file).
     void* library = dlopen(BRANTIVO_XKBCOMMON_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     const bool complete = find_symbol(library, calls.xkb_context_new, "xkb_context_new")
         && find_symbol(library, calls.xkb_keymap_new_from_buffer, "xkb_keymap_new_from_buffer")
