@@ -18,13 +18,13 @@
 // being timed.
 #include "clipboard.hpp"
 #include "command.hpp"
+#include "data_control_wayland.hpp"
 #include "heard_tone.hpp"
 #include "pulse_null_sink.hpp"
 #include "sound_capture.hpp"
 #include "sway_session.hpp"
 #include "test_display.hpp"
 #include "tone.hpp"
-#include "wayland_data_control.hpp"
 
 #include <wayland-client.h>
 
@@ -313,7 +313,7 @@ void print_count_note(const brantivo_build& build, std::size_t heard, int runs)
 // millisecond, it would take the cores from the program being timed. So the
 // clipboard is watched instead: the compositor announces every new
 // selection, and the URL is pasteable once the selection is Brantivo's keeper's
-// source, which offers a type of its own (clipboard_keeper_wayland.cpp). Each
+// source, which offers a type of its own (clipboard/keeper_wayland.cpp). Each
 // run's text is read once after its end.
 class keeper_watch {
 public:
@@ -510,11 +510,17 @@ int main(int argc, char** argv)
     std::vector<brantivo_build> builds{brantivo_build("this build", BRANTIVO_EXE)};
     for (int i = first + 1; i < argc; ++i)
         builds.emplace_back(argc == first + 2 ? "other build" : "other build " + std::to_string(i - first), argv[i]);
-    if (on_wayland)
+    if (on_wayland) {
+        // Its reads go to the sway sessions it starts, whose compositor
+        // WAYLAND_DISPLAY names only once a session is up: the clipboard is
+        // told where it is rather than left to choose now.
+        start_clipboard_service(nullptr, clipboard_system::wayland);
         return time_on_wayland(runs, builds);
+    }
     const double silence_ms = silence_before_first_audible_ms();
 
     test_display display;
+    start_clipboard_service(nullptr, clipboard_system::x11);
     const fs::path scratch = fs::temp_directory_path() / ("brantivo-paste-bench-" + std::to_string(getpid()));
     fs::create_directories(scratch);
     // The wave backend stands in for a sound card: the device opens as it

@@ -1,7 +1,7 @@
 // The X11 clipboard against real peers (xclip, xsel) and small X clients that
-// misbehave on purpose, all on a private display. Writes from this process
-// start the keeper on first use, which is safe here: the tests run on one
-// thread whenever they write.
+// misbehave on purpose, all on a private display. The clipboard starts as a
+// program starts it, once the display is up and before any test runs: its
+// keeper is forked then, while the process has one thread.
 
 // GoogleTest before Xlib, whose macros (None, Bool) would clash with it.
 #include <gtest/gtest.h>
@@ -32,6 +32,14 @@ using namespace std::chrono_literals;
 using steady = std::chrono::steady_clock;
 
 [[maybe_unused]] const bool display_registered = (use_test_display_for_all_tests(), true);
+
+class clipboard_environment : public testing::Environment {
+public:
+    void SetUp() override { start_clipboard_service(nullptr, clipboard_system::x11); }
+};
+// Set up after the display's environment, which was registered first.
+[[maybe_unused]] const bool clipboard_registered =
+    (testing::AddGlobalTestEnvironment(new clipboard_environment), true);
 
 const std::vector<std::string> xclip_in = {"xclip", "-selection", "clipboard", "-i"};
 const std::vector<std::string> xsel_in = {"xsel", "--clipboard", "--input"};
@@ -498,8 +506,8 @@ TEST(ClipboardWrite, HandsTheTextToAClipboardManagerAndStaysWhenItKeptNothing)
     }
 }
 
-// The keeper, forked by this process at its first write: the child that runs
-// this program (the others are the display's server and the peers).
+// The keeper, forked by this process when its clipboard started: the child
+// that runs this program (the others are the display's server and the peers).
 pid_t keeper_of_this_process()
 {
     const auto program = std::filesystem::read_symlink("/proc/self/exe");

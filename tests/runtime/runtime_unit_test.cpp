@@ -1,9 +1,9 @@
 // The runtime's calls in a process where run_program never ran: surfaces, the
 // slices of a wait, and errors, which then simply end the process.
 #include "events.hpp"
-#include "runtime_state.hpp"
 #include "wait.hpp"
 #include "window.hpp"
+#include "runtime/run_events.hpp"
 
 #include "case_names.hpp"
 
