@@ -20,12 +20,13 @@
 // being timed.
 #include "clipboard.hpp"
 #include "command.hpp"
+#include "data_control_wayland.hpp"
 #include "heard_tone.hpp"
 #include "pulse_null_sink.hpp"
+#include "sound_capture.hpp"
 #include "sway_session.hpp"
 #include "test_display.hpp"
 #include "tone.hpp"
-#include "wayland_data_control.hpp"
 
 #include <wayland-client.h>
 
@@ -359,13 +360,6 @@ void print_count_note(const brantivo_build& build, std::size_t heard, int runs)
 
 // The wave backend's settings: the device opens as it would on a desktop, and
 // what it plays goes to `capture`.
-void write_sound_settings(const fs::path& settings, const fs::path& capture)
-{
-    std::ofstream(settings) << "[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\n"
-                               "dither = false\noutput-limiter = false\n[wave]\nfile = "
-                            << capture.string() << "\n";
-}
-
 // --- On Wayland -------------------------------------------------------------
 
 // A read of the clipboard through data-control makes its owner write the
@@ -373,7 +367,7 @@ void write_sound_settings(const fs::path& settings, const fs::path& capture)
 // millisecond, it would take the cores from the program being timed. So the
 // clipboard is watched instead: the compositor announces every new
 // selection, and the URL is pasteable once the selection is Brantivo's keeper's
-// source, which offers a type of its own (clipboard_keeper_wayland.cpp). Each
+// source, which offers a type of its own (clipboard/keeper_wayland.cpp). Each
 // run's text is read once after its end.
 class keeper_watch {
 public:
@@ -460,12 +454,14 @@ int time_on_wayland(int runs, std::vector<brantivo_build> builds)
     fs::create_directories(scratch);
     unsetenv("DISPLAY");
     // Brantivo as the session's user starts it, its sound going to a file in
-    // the session's folder.
+    // the session's folder, with a copy of the sound settings there, where
+    // that user may read them.
     const auto start_in = [](const sway_session& session) {
         const fs::path folder = session.runtime_folder();
-        write_sound_settings(folder / "alsoft.conf", folder / "sound.wav");
+        fs::copy_file(sound_capture_settings(), folder / "alsoft.conf", fs::copy_options::overwrite_existing);
         return [&session, folder](const std::vector<std::string>& argv) {
-            return session.start(argv, {"ALSOFT_CONF=" + (folder / "alsoft.conf").string(), "ALSOFT_DRIVERS=wave"});
+            return session.start(argv, sound_capture_environment((folder / "sound.wav").string(),
+                                                                 (folder / "alsoft.conf").string()));
         };
     };
     const auto wayland_copy = [](const sway_session& session) { return session.command({"wl-copy"}); };
@@ -576,19 +572,23 @@ int main(int argc, char** argv)
     std::vector<brantivo_build> builds{brantivo_build("this build", BRANTIVO_EXE)};
     for (int i = first + 1; i < argc; ++i)
         builds.emplace_back(argc == first + 2 ? "other build" : "other build " + std::to_string(i - first), argv[i]);
-    if (on_wayland)
+    if (on_wayland) {
+        // Its reads go to the sway sessions it starts, whose compositor
+        // WAYLAND_DISPLAY names only once a session is up: the clipboard is
+        // told where it is rather than left to choose now.
+        start_clipboard_service(nullptr, clipboard_system::wayland);
         return time_on_wayland(runs, builds);
+    }
     const double silence_ms = silence_before_first_audible_ms();
 
     test_display display;
+    start_clipboard_service(nullptr, clipboard_system::x11);
     const fs::path scratch = fs::temp_directory_path() / ("brantivo-paste-bench-" + std::to_string(getpid()));
     fs::create_directories(scratch);
     // The wave backend stands in for a sound card: the device opens as it
     // would on a desktop, and what it plays goes to a file. The same settings
     // keep the samples as they are through PulseAudio.
-    write_sound_settings(scratch / "alsoft.conf", scratch / "sound.wav");
-    setenv("ALSOFT_CONF", (scratch / "alsoft.conf").c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 1);
+    capture_sound_to((scratch / "sound.wav").string());
 
     // Each round runs the builds and the bare job in turns, then the
     // one-liner.

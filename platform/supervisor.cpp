@@ -1,19 +1,20 @@
-// The runtime's supervisor, the top of its layers: it reads the window
-// toolkit's options, chooses the window system and checks the display,
-// starts the services in order (clipboard, screen, the run's and the
-// supervising threads, sound, then the window on the main thread), keeps the
-// supervising thread's cycle, and
-// carries out the orderly end.
+// The runtime's supervisor, the top of its layers: it starts the services in
+// order (run_program says which and why), keeps the supervising thread's
+// cycle, and carries out the orderly end.
 
 #include "runtime.hpp"
 
 #include "clipboard.hpp"
-#include "clipboard_service.hpp"
-#include "runtime_state.hpp"
+#include "events.hpp"
 #include "supervisor_system.hpp"
 #include "tone.hpp"
-#include "window_options.hpp"
-#include "window_service.hpp"
+#include "clipboard/service.hpp"
+#include "runtime/ending.hpp"
+#include "runtime/errors.hpp"
+#include "runtime/frame_requests.hpp"
+#include "runtime/start_up_order.hpp"
+#include "window/options.hpp"
+#include "window/service.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -68,26 +69,34 @@ constexpr auto supervising_cycle = 16ms;
 
 } // namespace
 
+// The start-up order, and why it is so:
+// - The window toolkit's options are read first: a run that cannot set up
+//   its window ends before it changes anything.
+// - Then, while this is the process's one thread, which all four need: the
+//   sound libraries' settings go into the environment; the window system is
+//   chosen, and the window takes its activation token out of the
+//   environment; the clipboard starts there and forks its keeper, which
+//   keeps the clipboard where the window is; the display is checked, which
+//   borrows standard error. The keeper comes before the display's check, so
+//   that it connects meanwhile; a display that fails the check ends the run
+//   before any text reaches the keeper, which then leaves on its own.
+// - The default screen, the run's thread and the supervising thread.
+// - The sound thread, after the other threads (while a library loads,
+//   creating a thread waits): it loads OpenAL and opens the device at once,
+//   beside the run's clipboard work, which mostly waits on the display
+//   server, so that the first tone only needs queueing.
+// - Last the window, on this thread: it loads its toolkit and opens the
+//   display only once the run and the sound let it
+//   (runtime/start_up_order.hpp).
 void run_program(int argc, char** argv, void (*run)())
 {
-    // A run that cannot set up its window ends before it changes anything:
-    // the toolkit's options are read, and the display checked, first.
     static const window_options options = read_window_options(argc, argv);
     if (!options.complaint.empty()) {
         std::fprintf(stderr, "%s\n", options.complaint.c_str());
         exit_process(failed_window_status);
     }
-    // All four are only safe while this is the process's one thread: the
-    // sound libraries' settings go into the environment, the window takes its
-    // activation token out of it, the clipboard service forks its keeper, and
-    // the display's check borrows standard error. The window system is chosen
-    // before the keeper is forked, which keeps the clipboard where the window
-    // is. The keeper comes before the display's check, so that it connects
-    // meanwhile; a display that fails the check ends the run before any text
-    // reaches the keeper, which then leaves on its own.
     quiet_sound_libraries();
-    choose_window_system(options);
-    start_clipboard_service(options.display_name);
+    start_clipboard_service(options.display_name, choose_window_system(options));
     prepare_display(options);
     create_default_screen();
     note_runtime_started();
@@ -98,11 +107,6 @@ void run_program(int argc, char** argv, void (*run)())
         end_program();
     }).detach();
     std::thread(supervise).detach();
-    // The sound thread loads OpenAL and opens the device at once, beside the
-    // run's clipboard work, which mostly waits on the X server. It starts
-    // after the other threads: while a library loads, creating a thread waits.
-    // The window loads its toolkit and opens the display only once the run and
-    // the sound let it (wait_until_window_may_start).
     open_audio_device();
     run_chosen_window(options);
 }

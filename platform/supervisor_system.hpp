@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clipboard.hpp"
+
 struct window_options;
 
 // What the supervisor does differently on each system (supervisor_x11.cpp,
@@ -7,8 +9,8 @@ struct window_options;
 
 // Chooses, once, the window system that the window and the clipboard both
 // use, while the process has one thread and before the clipboard service
-// starts. Windows has one.
-void choose_window_system(const window_options& options);
+// starts, and returns where the clipboard is for it. Windows has one.
+clipboard_system choose_window_system(const window_options& options);
 
 // What the supervisor prepares before the process starts any thread, after
 // the clipboard service has started: the display the window and the

@@ -6,10 +6,11 @@
 
 #include "supervisor_system.hpp"
 
-#include "window_service.hpp"
+#include "window/service.hpp"
 
-void choose_window_system(const window_options&)
+clipboard_system choose_window_system(const window_options&)
 {
+    return clipboard_system::any;
 }
 
 void prepare_display(const window_options&)

@@ -2,20 +2,20 @@
 // between X11 and the Wayland compositor's own protocols, for the window and
 // the clipboard alike. Before any thread starts it prepares Xlib's locks,
 // since the run's thread and the window's thread each use a connection of
-// their own, and the process-wide handlers of X errors and lost connections,
-// which decide how a lost display ends the program; then the display, opened
-// once and checked for what the window needs: an X display is passed on to
-// the clipboard's reader as its connection.
+// their own; then the display, opened once (with the process's handlers of X
+// errors, which decide how a lost display ends the program) and checked for
+// what the window needs: an X display is passed on to the clipboard's reader
+// as its connection.
 
 #include "supervisor_system.hpp"
 
-#include "clipboard_backend.hpp"
-#include "runtime_state.hpp"
-#include "window_display_x11.hpp"
-#include "window_options.hpp"
-#include "window_service.hpp"
-#include "x11_display.hpp"
-#include "x11_errors.hpp"
+#include "clipboard/service.hpp"
+#include "runtime/ending.hpp"
+#include "runtime/errors.hpp"
+#include "runtime/x11/display_x11.hpp"
+#include "window/display_needs_x11.hpp"
+#include "window/options.hpp"
+#include "window/service.hpp"
 
 #include <cstdio>
 #include <string>
@@ -38,18 +38,18 @@ bool on_wayland = false;
 // too, and Brantivo opens no X connection there: it needs no Xwayland. One
 // without (mutter) passes its clipboard on to an X11 window that has the
 // focus: there the window and the clipboard are X11's, through Xwayland.
-void choose_window_system(const window_options& options)
+clipboard_system choose_window_system(const window_options& options)
 {
     on_wayland = !options.display_name && wayland_data_control_available();
-    use_wayland_clipboard(on_wayland);
-    if (on_wayland)
-        prepare_wayland_window();
+    if (!on_wayland)
+        return clipboard_system::x11;
+    prepare_wayland_window();
+    return clipboard_system::wayland;
 }
 
 void prepare_display(const window_options& options)
 {
     XInitThreads();
-    install_x_error_handlers();
     std::string why;
     if (on_wayland) {
         if (!connect_wayland_window(why))

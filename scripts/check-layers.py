@@ -1,21 +1,35 @@
 #!/usr/bin/env python3
 """Checks that the runtime's calls run one way, from the symbols of a build.
 
-Usage: check-layers.py BUILD_DIR [PROGRAM_FILE LIBRARY...]
+Usage: check-layers.py BUILD_DIR [PROGRAM_FILE FOLDER...]
 
 Each object file of app/, scan/ and platform/ is given its layer by the
-library it is built into: the runtime's state at the bottom, the services
-(waits, tone, window, clipboard) on it, the supervisor on top, and the
-program (app/, scan/) above all. From `nm`, an object calls another when it
-leaves undefined a symbol the other defines. The check fails when
+folder of the library or program it is built into, as the source tree lays
+them out:
+
+- platform/runtime/ and the folders below it: the bottom, the state the
+  threads share and what every service may use;
+- any other folder below platform/: a service of its own (the waits, the
+  tone, the window, the clipboard), which may call within its own folder
+  only;
+- platform/ itself: the supervisor, on top;
+- app/ and scan/: the program, above all.
+
+From `nm`, an object calls another when it leaves undefined a symbol the
+other defines. The check fails when
 
 - two objects reach each other through calls (a circle, also within a layer);
 - an object calls one of a higher layer, or a service calls another service.
 
-With a linked program and the names of runtime libraries (targets of the
-build), it also fails when the program holds a global symbol defined by an
-object of another runtime library than those named: a program on one service
-links only that service and what lies beneath it.
+The libraries and programs are those the build's last configuration knows
+(CMakeFiles/TargetDirectories.txt), and a library's objects are the members
+of its archive, so that objects a moved or renamed source left behind in the
+build tree count for nothing.
+
+With a linked program and the names of runtime folders (platform/clipboard,
+platform/runtime, ...), it also fails when the program holds a global symbol
+defined by an object outside those folders and the folders below them: a
+program on one service links only that service and what lies beneath it.
 """
 
 import collections
@@ -23,47 +37,80 @@ import pathlib
 import subprocess
 import sys
 
-# Library (CMake target) -> (layer, rank). Services share a rank, and may
-# call within their own library only.
-LIBRARIES = {
-    "brantivo_runtime_state": ("bottom", 0),
-    "brantivo_x11": ("bottom", 0),
-    "brantivo_wait": ("service", 1),
-    "brantivo_tone": ("service", 1),
-    "brantivo_window": ("service", 1),
-    "brantivo_clipboard": ("service", 1),
-    "brantivo_platform": ("top", 2),
-    "brantivo_scan": ("program", 3),
-    "brantivo": ("program", 3),
-}
+# Layers by rank. Services share a rank, and may call within their own folder
+# only.
+BOTTOM, SERVICE, TOP, PROGRAM = "bottom", "service", "top", "program"
+RANK = {BOTTOM: 0, SERVICE: 1, TOP: 2, PROGRAM: 3}
 
 # Strong definitions only: a weak one (an inline function or a template that
 # was not inlined) stands in every object that uses it and is no call.
 DEFINED_TYPES = set("TDBR")
 
 
-def symbols(path):
-    """The global symbols an object or program defines, and those it needs."""
-    out = subprocess.run(["nm", "-C", str(path)], capture_output=True, text=True, check=True).stdout
+def layer_of(folder):
+    """(layer, service) of a source folder, or None for a folder outside the runtime and the program."""
+    parts = folder.split("/")
+    if parts[0] in ("app", "scan"):
+        return PROGRAM, None
+    if parts[0] != "platform":
+        return None
+    if len(parts) == 1:
+        return TOP, None
+    if parts[1] == "runtime":
+        return BOTTOM, None
+    return SERVICE, parts[1]
+
+
+def read_symbols(nm_output):
+    """{member: (defined, undefined)} from `nm -C` of an object or an archive."""
+    found = {}
     defined, undefined = set(), set()
-    for line in out.splitlines():
+    found[""] = (defined, undefined)
+    for line in nm_output.splitlines():
         stripped = line.strip()
+        if stripped.endswith(".o:") and " " not in stripped:
+            defined, undefined = set(), set()
+            found[stripped[:-1]] = (defined, undefined)
+            continue
         if stripped.startswith("U "):
             undefined.add(stripped[2:])
             continue
         parts = line.split(None, 2)
         if len(parts) == 3 and parts[1] in DEFINED_TYPES:
             defined.add(parts[2])
-    return defined, undefined
+    if not found[""][0] and not found[""][1]:
+        del found[""]
+    return found
+
+
+def nm(path):
+    return subprocess.run(["nm", "-C", str(path)], capture_output=True, text=True, check=True).stdout
 
 
 def runtime_objects(build):
-    """(library, object name, path) for every object of the runtime's libraries."""
+    """(folder, object name, defined, undefined) for every object of the runtime and the program."""
+    listing = build / "CMakeFiles" / "TargetDirectories.txt"
+    if not listing.exists():
+        return []
     found = []
-    for library in LIBRARIES:
-        for directory in build.rglob(f"CMakeFiles/{library}.dir"):
-            for path in sorted(directory.rglob("*.o")):
-                found.append((library, path.relative_to(directory).as_posix()[:-2], path))
+    for line in listing.read_text().splitlines():
+        target_dir = pathlib.Path(line.strip())
+        if target_dir.parent.name != "CMakeFiles" or target_dir.suffix != ".dir":
+            continue
+        try:
+            folder = target_dir.parent.parent.relative_to(build.resolve()).as_posix()
+        except ValueError:
+            continue
+        if layer_of(folder) is None:
+            continue
+        archive = target_dir.parent.parent / f"lib{target_dir.stem}.a"
+        if archive.exists():
+            for member, (defined, undefined) in read_symbols(nm(archive)).items():
+                found.append((folder, member[:-2], defined, undefined))
+        else:
+            for path in sorted(target_dir.rglob("*.o")):
+                defined, undefined = read_symbols(nm(path)).get("", (set(), set()))
+                found.append((folder, path.relative_to(target_dir).as_posix()[:-2], defined, undefined))
     return found
 
 
@@ -83,6 +130,10 @@ def circles(edges):
     return sorted(sorted(group) for group in groups if len(group) > 1)
 
 
+def within(folder, allowed):
+    return any(folder == a or folder.startswith(a.rstrip("/") + "/") for a in allowed)
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
@@ -93,27 +144,26 @@ def main():
         print(f"check-layers: no runtime objects under {build}", file=sys.stderr)
         return 2
 
-    library_of, defines, needs = {}, {}, {}
-    for library, name, path in objects:
-        key = f"{library}:{name}"
-        library_of[key] = library
-        defines[key], needs[key] = symbols(path)
+    folder_of, defines, needs = {}, {}, {}
+    for folder, name, defined, undefined in objects:
+        key = f"{folder}/{name}"
+        folder_of[key] = folder
+        defines[key], needs[key] = defined, undefined
     owner = {symbol: key for key, defined in defines.items() for symbol in defined}
 
     edges = collections.defaultdict(set)
     faults = []
     for key, needed in needs.items():
         edges[key]
+        caller_layer, caller_service = layer_of(folder_of[key])
         for symbol in sorted(needed):
             callee = owner.get(symbol)
             if callee is None or callee == key:
                 continue
             edges[key].add(callee)
-            caller_library, callee_library = library_of[key], library_of[callee]
-            caller_layer, caller_rank = LIBRARIES[caller_library]
-            callee_layer, callee_rank = LIBRARIES[callee_library]
-            upward = callee_rank > caller_rank
-            sideways = callee_rank == caller_rank and caller_layer == "service" and callee_library != caller_library
+            callee_layer, callee_service = layer_of(folder_of[callee])
+            upward = RANK[callee_layer] > RANK[caller_layer]
+            sideways = caller_layer == callee_layer == SERVICE and caller_service != callee_service
             if upward or sideways:
                 faults.append(f"{key} ({caller_layer}) calls {callee} ({callee_layer}): {symbol}")
 
@@ -121,11 +171,11 @@ def main():
         faults.append("these objects reach each other through calls: " + ", ".join(group))
 
     if len(sys.argv) > 2:
-        program, allowed = pathlib.Path(sys.argv[2]), set(sys.argv[3:])
-        held, _ = symbols(program)
+        program, allowed = pathlib.Path(sys.argv[2]), sys.argv[3:]
+        held = set().union(*(d for d, _ in read_symbols(nm(program)).values()))
         for symbol in sorted(held):
             key = owner.get(symbol)
-            if key and LIBRARIES[library_of[key]][0] != "program" and library_of[key] not in allowed:
+            if key and layer_of(folder_of[key])[0] != PROGRAM and not within(folder_of[key], allowed):
                 faults.append(f"{program.name} links {key}, outside {', '.join(sorted(allowed))}: {symbol}")
 
     for fault in faults:

@@ -19,17 +19,9 @@ stop_private_display() {
   fi
 }
 
-# OpenAL Soft's wave backend writes what the sound device would play to $1.
+# OpenAL Soft's wave backend writes what the sound device would play to $1,
+# with the tests' own settings (tests/support/sound_capture.conf).
+sound_capture_settings=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/support/sound_capture.conf
 capture_sound_to() {
-  cat >"$work/alsoft.conf" <<CONF
-[general]
-sample-type = int16
-channels = stereo
-frequency = 44100
-dither = false
-output-limiter = false
-[wave]
-file = $1
-CONF
-  export ALSOFT_CONF=$work/alsoft.conf ALSOFT_DRIVERS=wave
+  export ALSOFT_CONF=$sound_capture_settings ALSOFT_DRIVERS=wave BRANTIVO_SOUND_CAPTURE=$1
 }

@@ -16,8 +16,8 @@
 
 #include "compound_text.hpp"
 
-#include "clipboard_read_limits.hpp"
-#include "runtime_state.hpp"
+#include "read_limits.hpp"
+#include "runtime/run_events.hpp"
 
 #include <X11/Xutil.h>
 

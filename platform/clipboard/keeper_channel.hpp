@@ -8,8 +8,8 @@
 // replace the user's text; the end of the channel, or a message that is not
 // one, means that Brantivo has ended.
 
-#include "clipboard_read_limits.hpp"
 #include "deadline.hpp"
+#include "read_limits.hpp"
 
 #include <functional>
 #include <string>

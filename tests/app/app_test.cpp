@@ -1,7 +1,9 @@
 // Brantivo from end to end: a real clipboard peer, the real program, the
 // real sound output captured to a file.
+#include "child_process.hpp"
 #include "command.hpp"
 #include "heard_tone.hpp"
+#include "sound_capture.hpp"
 #include "test_display.hpp"
 #include "x_observer.hpp"
 
@@ -11,29 +13,21 @@
 #include "x_peers.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <spawn.h>
+#include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -43,58 +37,6 @@ using clock_type = std::chrono::steady_clock;
 
 // Registered before GoogleTest's main runs the tests.
 const bool private_display = (use_test_display_for_all_tests(), true);
-
-// Starts `command` with its standard error going to the file `errors`, its
-// standard output to the file `output` when one is named, and the descriptors
-// in `closed` closed (standard error among them, then).
-pid_t spawn(const std::vector<std::string>& command, const fs::path& errors, const std::vector<int>& closed = {},
-            const fs::path& output = {})
-{
-    std::vector<char*> argv;
-    for (const auto& word : command)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!output.empty())
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    for (const int descriptor : closed)
-        posix_spawn_file_actions_addclose(&actions, descriptor);
-    pid_t pid;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error("cannot start " + command[0]);
-    return pid;
-}
-
-struct ended_process {
-    int status = -1; // the exit status, 128 + the signal that ended it, or -1 for a hang
-    long peak_resident_mib = 0;
-};
-
-// A process that was still running after 20 s has been killed: a run that
-// hangs.
-ended_process wait_for(pid_t pid)
-{
-    const auto give_up = clock_type::now() + 20s;
-    int status;
-    rusage usage{};
-    for (;;) {
-        const pid_t ended = wait4(pid, &status, WNOHANG, &usage);
-        if (ended == pid)
-            return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss / 1024};
-        if (ended < 0 && errno != EINTR)
-            return {};
-        if (clock_type::now() > give_up) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return {};
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-}
 
 std::string read_text(const fs::path& path)
 {
@@ -107,13 +49,21 @@ void put_clipboard(const std::string& text)
     ASSERT_TRUE(put_with_peer({"xclip", "-selection", "clipboard", "-i"}, text)) << "xclip did not take the text";
 }
 
+// The clipboard's text as xclip reads it; the empty text when there is none,
+// as after an owner that went away (xclip then says so with status 1).
 std::string clipboard()
 {
-    return run_command({"xclip", "-selection", "clipboard", "-o"}).output;
+    const command_result xclip = run_command({"xclip", "-selection", "clipboard", "-o"});
+    EXPECT_TRUE(xclip.finished) << "xclip -o did not finish";
+    return xclip.output;
 }
 
+// A run still going after this is a hang: it is killed, and its status is
+// -1.
+constexpr auto run_limit = 20s;
+
 struct finished_run {
-    int status = -1; // -1: still running after 20 s
+    int status = -1; // -1: still running after run_limit
     long peak_resident_mib = 0;
     double seconds = 0;
     clock_type::time_point started_at; // just before the program was started
@@ -131,11 +81,7 @@ protected:
     {
         work = fs::temp_directory_path() / ("brantivo-app-test-" + std::to_string(getpid()));
         fs::create_directories(work);
-        std::ofstream(work / "alsoft.conf") << "[general]\nsample-type = int16\nchannels = stereo\n"
-                                               "frequency = 44100\ndither = false\noutput-limiter = false\n"
-                                               "[wave]\nfile = " << (work / "sound.wav").string() << "\n";
-        setenv("ALSOFT_CONF", (work / "alsoft.conf").c_str(), 1);
-        setenv("ALSOFT_DRIVERS", "wave", 1);
+        capture_sound_to((work / "sound.wav").string());
     }
     void TearDown() override { fs::remove_all(work); }
 
@@ -159,13 +105,14 @@ protected:
         finished_run result;
         const auto start = clock_type::now();
         result.started_at = start;
-        const pid_t pid = spawn(command, work / "errors.txt", closed, work / "output.txt");
+        child_process brantivo(command, {.output = child_stream::in_file(work / "output.txt"),
+                                         .errors = child_stream::in_file(work / "errors.txt"),
+                                         .closed = closed});
         if (during)
             during(start);
-        const ended_process ended = wait_for(pid);
-        result.status = ended.status;
-        result.peak_resident_mib = ended.peak_resident_mib;
+        result.status = brantivo.wait_for_exit(run_limit).value_or(-1);
         result.ended_at = clock_type::now();
+        result.peak_resident_mib = brantivo.peak_resident_kib() / 1024;
         result.seconds = std::chrono::duration<double>(result.ended_at - start).count();
         result.clipboard_after = clipboard();
         result.output = read_text(work / "output.txt");
@@ -190,14 +137,20 @@ const std::string ad_data = "{\r\n  \"adFormat\": \"15_0_1\",\r\n  \"addocid\": 
                             "  \"cpn\": \"J8pX2c4Hq1mZ0aLk\"\r\n}";
 const std::string watch_url = "https://www.youtube.com/watch?v=dQw4w9WgXcQ";
 
+// A run that found the id: it ended with status 0, left the watch URL on the
+// clipboard (read after Brantivo has exited) and played the high tone.
+void expect_the_url_and_the_high_tone(const finished_run& run)
+{
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.clipboard_after, watch_url);
+    EXPECT_TRUE(run.tone.heard) << "no tone";
+    EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+}
+
 TEST_F(brantivo_run, advertisement_data_gives_the_watch_url_and_the_high_tone)
 {
     const finished_run run = run_over(ad_data);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ")
-        << "read after Brantivo has exited";
-    ASSERT_TRUE(run.tone.heard);
-    EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+    expect_the_url_and_the_high_tone(run);
     EXPECT_NEAR(run.tone.duration_ms(), 54, 3);
     EXPECT_GE(run.seconds, 1.9);
     EXPECT_LT(run.seconds, 5.0) << "a two-second run that hangs";
@@ -217,11 +170,7 @@ TEST_F(brantivo_run, advertisement_data_under_other_text_types_gives_the_watch_u
             else
                 owner = std::make_unique<fake_owner>(std::map<std::string, std::string>{{type, ad_data}},
                                                      fake_owner::behaviour::answers);
-            const finished_run run = run_brantivo();
-            EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(run.clipboard_after, watch_url);
-            ASSERT_TRUE(run.tone.heard);
-            EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+            expect_the_url_and_the_high_tone(run_brantivo());
         }
     }
 }
@@ -298,7 +247,7 @@ TEST_F(brantivo_run, a_close_request_during_the_wait_ends_at_once_and_keeps_the_
             sent = close_window_once_shown();
         });
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+        EXPECT_EQ(run.clipboard_after, watch_url);
         ASSERT_NE(sent, clock_type::time_point{}) << "the URL or the window never came";
         if (sent - url_not_yet_at > 500ms)
             continue;
@@ -392,7 +341,7 @@ TEST_F(brantivo_run, a_stuck_or_missing_sound_system_holds_up_neither_the_url_no
         double url_after_seconds = -1;
         const finished_run run = run_over(ad_data, [&](clock_type::time_point launched) {
             while (clock_type::now() - launched < 5s) {
-                if (clipboard() == "https://www.youtube.com/watch?v=dQw4w9WgXcQ") {
+                if (clipboard() == watch_url) {
                     url_after_seconds = std::chrono::duration<double>(clock_type::now() - launched).count();
                     return;
                 }
@@ -402,7 +351,7 @@ TEST_F(brantivo_run, a_stuck_or_missing_sound_system_holds_up_neither_the_url_no
         EXPECT_GE(url_after_seconds, 0) << "the URL never came while Brantivo ran";
         EXPECT_LT(url_after_seconds, 1.0);
         EXPECT_EQ(run.status, 0) << "-1: still running after 20 s";
-        EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+        EXPECT_EQ(run.clipboard_after, watch_url);
         EXPECT_LT(run.seconds, 5.0) << "a two-second run that hangs";
         EXPECT_EQ(run.errors, "");
         EXPECT_FALSE(run.tone.heard);
@@ -422,10 +371,7 @@ TEST_F(brantivo_run, the_display_option_names_the_clipboards_display_too)
     };
     for (const auto& command : commands) {
         SCOPED_TRACE(command[1] + " " + command[2]);
-        const finished_run run = run_over(ad_data, nullptr, command);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
-        EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+        expect_the_url_and_the_high_tone(run_over(ad_data, nullptr, command));
     }
 }
 
@@ -661,12 +607,8 @@ TEST_F(brantivo_run, closed_standard_descriptors_lose_nothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         put_clipboard(ad_data);
-        const finished_run run =
-            run_brantivo(nullptr, {"env", "LIBGL_DEBUG=verbose", "ALSOFT_LOGLEVEL=3", BRANTIVO_EXE}, c.closed);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.clipboard_after, watch_url);
-        ASSERT_TRUE(run.tone.heard);
-        EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
+        expect_the_url_and_the_high_tone(
+            run_brantivo(nullptr, {"env", "LIBGL_DEBUG=verbose", "ALSOFT_LOGLEVEL=3", BRANTIVO_EXE}, c.closed));
     }
 }
 
@@ -686,7 +628,7 @@ TEST_F(brantivo_run, a_lost_display_ends_the_run_with_status_3)
         SCOPED_TRACE(c.what);
         auto own_display = std::make_unique<test_display>();
         put_clipboard(ad_data);
-        const pid_t pid = spawn({BRANTIVO_EXE}, work / "errors.txt");
+        child_process brantivo({BRANTIVO_EXE}, {.errors = child_stream::in_file(work / "errors.txt")});
         {
             x_observer x;
             const x_observer::window_id window = x.wait_for_window(3s, "Brantivo");
@@ -697,8 +639,7 @@ TEST_F(brantivo_run, a_lost_display_ends_the_run_with_status_3)
         if (c.kill_server)
             own_display.reset();
         const auto start = clock_type::now();
-        const ended_process ended = wait_for(pid);
-        EXPECT_EQ(ended.status, 3);
+        EXPECT_EQ(brantivo.wait_for_exit(run_limit), 3);
         EXPECT_LT(clock_type::now() - start, 3s);
         own_display.reset();
         setenv("DISPLAY", suite_display.c_str(), 1);
@@ -736,6 +677,7 @@ TEST_F(brantivo_run, help_and_version_print_on_standard_output_and_touch_nothing
 TEST_F(brantivo_run, the_help_names_the_options_and_exit_statuses)
 {
     const finished_run run = run_over(ad_data, nullptr, {BRANTIVO_EXE, "--help"});
+    EXPECT_EQ(run.status, 0);
     for (const char* option : {"-display", "-geometry", "-iconic", "-direct", "-indirect", "-gldebug", "-sync",
                                "--help", "--version"})
         EXPECT_NE(run.output.find(std::string("\n  ") + option + " "), std::string::npos) << option;
@@ -767,7 +709,7 @@ TEST_F(brantivo_run, other_arguments_go_to_the_toolkit_as_before)
             EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
             EXPECT_EQ(run.clipboard_after, ad_data);
         } else {
-            EXPECT_EQ(run.clipboard_after, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
+            EXPECT_EQ(run.clipboard_after, watch_url);
             EXPECT_TRUE(run.sound_device_opened);
             EXPECT_NEAR(run.tone.frequency_hz, 1000, 10);
         }

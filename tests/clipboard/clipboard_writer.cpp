@@ -7,36 +7,12 @@
 // before writing. Exits with status 0 when the write reports the text on the
 // clipboard, 1 when it does not.
 #include "clipboard.hpp"
+#include "process_list.hpp"
 
 #include <cstdio>
-#include <cstdlib>
-#include <dirent.h>
-#include <fstream>
 #include <string>
 #include <unistd.h>
-
-namespace {
-
-pid_t only_child()
-{
-    DIR* processes = opendir("/proc");
-    pid_t child = 0;
-    while (dirent* entry = readdir(processes)) {
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        // The fields after the name: state, then the parent's id.
-        char state;
-        int parent;
-        if (std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %d", &state, &parent) == 2 && parent == getpid())
-            child = std::atoi(entry->d_name);
-    }
-    closedir(processes);
-    return child;
-}
-
-} // namespace
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -60,6 +36,7 @@ int main(int argc, char** argv)
     start_clipboard_service(display);
     const std::string before = read_first ? read_clipboard_text() : std::string();
     const bool written = write_clipboard_text(argv[next]);
-    std::printf("%d\n%s", static_cast<int>(only_child()), before.c_str());
+    const std::vector<pid_t> children = children_of(getpid());
+    std::printf("%d\n%s", children.empty() ? 0 : static_cast<int>(children.front()), before.c_str());
     return written ? 0 : 1;
 }

@@ -1,12 +1,13 @@
 // The X11 clipboard against real peers (xclip, xsel) and small X clients that
-// misbehave on purpose, all on a private display. Writes from this process
-// start the keeper on first use, which is safe here: the tests run on one
-// thread whenever they write.
+// misbehave on purpose, all on a private display. The clipboard starts as a
+// program starts it, once the display is up and before any test runs: its
+// keeper is forked then, while the process has one thread.
 
 // GoogleTest before Xlib, whose macros (None, Bool) would clash with it.
 #include <gtest/gtest.h>
 
 #include "clipboard.hpp"
+#include "process_list.hpp"
 #include "test_display.hpp"
 #include "x_peers.hpp"
 
@@ -31,6 +32,14 @@ using namespace std::chrono_literals;
 using steady = std::chrono::steady_clock;
 
 [[maybe_unused]] const bool display_registered = (use_test_display_for_all_tests(), true);
+
+class clipboard_environment : public testing::Environment {
+public:
+    void SetUp() override { start_clipboard_service(nullptr, clipboard_system::x11); }
+};
+// Set up after the display's environment, which was registered first.
+[[maybe_unused]] const bool clipboard_registered =
+    (testing::AddGlobalTestEnvironment(new clipboard_environment), true);
 
 const std::vector<std::string> xclip_in = {"xclip", "-selection", "clipboard", "-i"};
 const std::vector<std::string> xsel_in = {"xsel", "--clipboard", "--input"};
@@ -368,7 +377,7 @@ TEST(ClipboardWrite, OtherProgramsReadTheText)
     };
     for (const auto& text : texts) {
         SCOPED_TRACE(text.what);
-        write_clipboard_text(text.written);
+        ASSERT_TRUE(write_clipboard_text(text.written));
         for (const auto& reader : readers) {
             SCOPED_TRACE(reader.what);
             EXPECT_EQ(reader.read(), text.read);
@@ -378,7 +387,7 @@ TEST(ClipboardWrite, OtherProgramsReadTheText)
 
 TEST(ClipboardWrite, AnswersAsAnIcccmOwner)
 {
-    write_clipboard_text("owned");
+    ASSERT_TRUE(write_clipboard_text("owned"));
     x_requestor requestor;
     const Atom utf8 = requestor.atom("UTF8_STRING");
     const Atom image = requestor.atom("image/png");
@@ -417,7 +426,7 @@ TEST(ClipboardWrite, AnswersAsAnIcccmOwner)
 TEST(ClipboardWrite, SendsALargeTextWhole)
 {
     const std::string text = large_text();
-    write_clipboard_text(text);
+    ASSERT_TRUE(write_clipboard_text(text));
     const std::string by_xclip = paste(xclip_out("UTF8_STRING"));
     EXPECT_EQ(by_xclip.size(), text.size());
     EXPECT_TRUE(by_xclip == text) << "xclip's copy differs";
@@ -466,48 +475,46 @@ TEST(ClipboardWrite, FailedWriteLeavesTheClipboardAsItWas)
     EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "the user's text");
 }
 
-TEST(ClipboardWrite, HandsTheTextToAClipboardManager)
+// A manager asked to save the text takes it over, and the keeper, no longer
+// needed, ends. One that answers SAVE_TARGETS but keeps nothing would take
+// the text with the keeper if the keeper left, so the keeper stays.
+TEST(ClipboardWrite, HandsTheTextToAClipboardManagerAndStaysWhenItKeptNothing)
 {
-    const fake_manager manager;
-    const writer_run writer = run_writer({"saved by the manager"});
-    ASSERT_TRUE(writer.result.finished);
-    ASSERT_GT(writer.keeper, 0);
+    const struct {
+        const char* what;
+        bool manager_keeps_copy;
+        const char* text;
+    } cases[] = {
+        {"a manager that keeps a copy", true, "saved by the manager"},
+        {"a manager that keeps nothing", false, "kept by the keeper"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fake_manager manager(c.manager_keeps_copy);
+        const writer_run writer = run_writer({c.text});
+        ASSERT_TRUE(writer.result.finished);
+        ASSERT_GT(writer.keeper, 0);
 
-    EXPECT_TRUE(eventually([&] { return manager.saved(); }, 3s)) << "the keeper never asked the manager";
-    EXPECT_TRUE(eventually([&] { return process_gone(writer.keeper); }, 3s)) << "the keeper stays";
-    EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "saved by the manager");
+        EXPECT_TRUE(eventually([&] { return manager.saved(); }, 3s)) << "the keeper never asked the manager";
+        if (c.manager_keeps_copy) {
+            EXPECT_TRUE(eventually([&] { return process_gone(writer.keeper); }, 3s)) << "the keeper stays";
+        } else {
+            std::this_thread::sleep_for(300ms);
+            EXPECT_FALSE(process_gone(writer.keeper)) << "the keeper left the text with nobody";
+        }
+        EXPECT_EQ(paste(xclip_out("UTF8_STRING")), c.text);
+    }
 }
 
-// A manager that answers SAVE_TARGETS but keeps nothing would take the text
-// with the keeper if the keeper left.
-TEST(ClipboardWrite, KeepsServingWhenTheManagerKeptNothing)
-{
-    const fake_manager manager(false);
-    const writer_run writer = run_writer({"kept by the keeper"});
-    ASSERT_TRUE(writer.result.finished);
-    ASSERT_GT(writer.keeper, 0);
-
-    EXPECT_TRUE(eventually([&] { return manager.saved(); }, 3s)) << "the keeper never asked the manager";
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(process_gone(writer.keeper));
-    EXPECT_EQ(paste(xclip_out("UTF8_STRING")), "kept by the keeper");
-}
-
-// The keeper, forked by this process at its first write.
+// The keeper, forked by this process when its clipboard started: the child
+// that runs this program (the others are the display's server and the peers).
 pid_t keeper_of_this_process()
 {
     const auto program = std::filesystem::read_symlink("/proc/self/exe");
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        char state;
-        int parent;
+    for (const pid_t child : children_of(getpid())) {
         std::error_code unreadable;
-        if (std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %d", &state, &parent) == 2 && parent == getpid() &&
-            std::filesystem::read_symlink(entry.path() / "exe", unreadable) == program)
-            return std::stoi(entry.path().filename().string());
+        if (std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", unreadable) == program)
+            return child;
     }
     return 0;
 }

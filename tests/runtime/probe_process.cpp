@@ -1,51 +1,32 @@
 #include "probe_process.hpp"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<std::string> probe_environment(const std::string& script, const probe_process::options& how)
+std::vector<std::string> probe_command(const probe_process::options& how)
 {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string variable = *entry;
-        if (variable.starts_with("BRANTIVO_PROBE_SCRIPT=") || variable.starts_with("ALSOFT_DRIVERS="))
-            continue;
-        if (!how.with_display && variable.starts_with("DISPLAY="))
-            continue;
-        environment.push_back(variable);
-    }
-    environment.push_back("BRANTIVO_PROBE_SCRIPT=" + script);
-    environment.push_back("ALSOFT_DRIVERS=null");
-    environment.insert(environment.end(), how.environment.begin(), how.environment.end());
-    return environment;
+    std::vector<std::string> command{RUNTIME_PROBE};
+    command.insert(command.end(), how.arguments.begin(), how.arguments.end());
+    return command;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& words)
+child_options probe_streams(const std::string& script, const probe_process::options& how)
 {
-    std::vector<char*> result;
-    for (auto& word : words)
-        result.push_back(word.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-int decode(int status)
-{
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    child_options streams{.input = child_stream::piped(),
+                          .output = child_stream::piped(),
+                          .errors = child_stream::piped(),
+                          .environment = {"BRANTIVO_PROBE_SCRIPT=" + script, "ALSOFT_DRIVERS=null"}};
+    if (!how.with_display)
+        streams.environment.push_back("DISPLAY");
+    streams.environment.insert(streams.environment.end(), how.environment.begin(), how.environment.end());
+    return streams;
 }
 
 void append_available(int fd, std::string& to)
@@ -62,49 +43,17 @@ void append_available(int fd, std::string& to)
 } // namespace
 
 probe_process::probe_process(const std::string& script, const options& how)
+    : probe_(probe_command(how), probe_streams(script, how))
 {
-    int input[2], output[2], error[2];
-    if (pipe(input) != 0 || pipe2(output, O_NONBLOCK) != 0 || pipe2(error, O_NONBLOCK) != 0)
-        throw std::runtime_error("pipe failed");
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, error[1], STDERR_FILENO);
-    for (int fd : {input[0], input[1], output[0], output[1], error[0], error[1]})
-        posix_spawn_file_actions_addclose(&actions, fd);
-
-    std::vector<std::string> argv{RUNTIME_PROBE};
-    argv.insert(argv.end(), how.arguments.begin(), how.arguments.end());
-    std::vector<std::string> environment = probe_environment(script, how);
-    const int spawned = posix_spawn(&pid_, RUNTIME_PROBE, &actions, nullptr, pointers(argv).data(),
-                                    pointers(environment).data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(input[0]);
-    close(output[1]);
-    close(error[1]);
-    input_ = input[1];
-    output_pipe_ = output[0];
-    error_pipe_ = error[0];
-    if (spawned != 0)
-        throw std::runtime_error(std::string("cannot start the probe: ") + std::strerror(spawned));
-}
-
-probe_process::~probe_process()
-{
-    if (!status_) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : {input_, output_pipe_, error_pipe_})
-        close(fd);
+    // Read whatever has come, without waiting for more.
+    for (const int fd : {probe_.output(), probe_.errors()})
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
 void probe_process::read_available()
 {
-    append_available(output_pipe_, output_);
-    append_available(error_pipe_, error_output_);
+    append_available(probe_.output(), output_);
+    append_available(probe_.errors(), error_output_);
 }
 
 bool probe_process::wait_for_line(const std::string& line, std::chrono::milliseconds timeout)
@@ -114,40 +63,32 @@ bool probe_process::wait_for_line(const std::string& line, std::chrono::millisec
         read_available();
         if (output_.find(line + "\n") != std::string::npos)
             return true;
-        if (status_ || std::chrono::steady_clock::now() >= deadline)
-            return false;
-        pollfd readable{output_pipe_, POLLIN, 0};
+        if (probe_.wait_for_exit(0ms) || std::chrono::steady_clock::now() >= deadline)
+            break;
+        pollfd readable{probe_.output(), POLLIN, 0};
         poll(&readable, 1, 10);
-        int status;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            status_ = decode(status);
-            read_available();
-            return output_.find(line + "\n") != std::string::npos;
-        }
     }
+    read_available();
+    return output_.find(line + "\n") != std::string::npos;
 }
 
 void probe_process::send_line()
 {
     const char newline = '\n';
-    if (write(input_, &newline, 1) != 1)
+    if (write(probe_.input(), &newline, 1) != 1)
         throw std::runtime_error("cannot write to the probe");
 }
 
 std::optional<int> probe_process::wait_for_exit(std::chrono::milliseconds timeout)
 {
+    // The probe's output is read meanwhile, so that a probe that writes much
+    // never waits on a full pipe.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!status_) {
-        int status;
-        const pid_t ended = waitpid(pid_, &status, WNOHANG);
-        if (ended == pid_)
-            status_ = decode(status);
-        else if (std::chrono::steady_clock::now() >= deadline)
-            break;
-        else
-            std::this_thread::sleep_for(1ms);
+    std::optional<int> status;
+    while (!(status = probe_.wait_for_exit(0ms)) && std::chrono::steady_clock::now() < deadline) {
         read_available();
+        std::this_thread::sleep_for(1ms);
     }
     read_available();
-    return status_;
+    return status;
 }

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "child_process.hpp"
+
 #include <chrono>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // One run of runtime_probe with a script (see runtime_probe.cpp), its standard
 // streams on pipes. The probe gets the null audio output, so its standard
-// error carries only what the runtime and the toolkit write.
+// error carries only what the runtime and the toolkit write. A probe still
+// running when the object goes is killed.
 class probe_process {
 public:
     struct options {
@@ -20,7 +22,6 @@ public:
 
     probe_process(const std::string& script, const options& how);
     explicit probe_process(const std::string& script) : probe_process(script, options{}) {}
-    ~probe_process();
     probe_process(const probe_process&) = delete;
     probe_process& operator=(const probe_process&) = delete;
 
@@ -42,11 +43,7 @@ public:
 private:
     void read_available();
 
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_pipe_ = -1;
-    int error_pipe_ = -1;
+    child_process probe_;
     std::string output_;
     std::string error_output_;
-    std::optional<int> status_;
 };

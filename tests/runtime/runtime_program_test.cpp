@@ -1,6 +1,7 @@
 // The runtime as the program meets it: runtime_probe runs a scripted run on
 // the suite's own display, and the tests look at its window, send it what a
 // window manager and a user send, and read how and when it ends.
+#include "case_names.hpp"
 #include "command.hpp"
 #include "probe_process.hpp"
 #include "test_display.hpp"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,14 +142,8 @@ TEST(RuntimeWindow, AFailedLoadOfTheGlEntryPointsShowsAnAlertAndTheRunGoesOn)
     EXPECT_EQ(probe.error_output(), "");
 }
 
-// The parameter tables' cases print as their names, so that test listings
-// and ctest name a case by what it is rather than by its bytes.
-template <class Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << c.name;
-}
+// The tables' cases print as their names.
+using case_names::PrintTo;
 
 struct placement_case {
     const char* name;

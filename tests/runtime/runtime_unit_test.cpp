@@ -1,16 +1,17 @@
 // The runtime's calls in a process where run_program never ran: surfaces, the
 // slices of a wait, and errors, which then simply end the process.
 #include "events.hpp"
-#include "runtime_state.hpp"
 #include "wait.hpp"
 #include "window.hpp"
+#include "runtime/run_events.hpp"
+
+#include "case_names.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,13 +49,8 @@ TEST(RuntimeNotStarted, AnIllegalCallPrintsTheMessageAndExitsWith5)
     EXPECT_EXIT(wait_seconds(-1), illegal, message);
 }
 
-// The table's cases print as their names in test listings.
-template <class Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << c.name;
-}
+// The tables' cases print as their names.
+using case_names::PrintTo;
 
 struct slicing_case {
     const char* name;

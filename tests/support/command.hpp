@@ -10,7 +10,7 @@
 
 struct command_result {
     bool finished = false; // exited and closed its output within the limit
-    int status = -1;
+    int status = -1;       // the exit status, 128 + the signal's number for a program a signal ended
     std::string output;
 };
 

@@ -2,19 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
 #include <poll.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 test_display::test_display()
     : test_display({"-screen", "0", "1280x1024x24"})
@@ -34,23 +28,18 @@ test_display::test_display(const std::vector<std::string>& server_options)
     if (pipe(ready) != 0)
         throw std::runtime_error("pipe failed");
     const std::string fd = std::to_string(ready[1]);
-    std::vector<const char*> argv{"Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp"};
-    for (const std::string& option : server_options)
-        argv.push_back(option.c_str());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, ready[0]);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&server_, "Xvfb", &actions, nullptr, const_cast<char**>(argv.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ready[1]);
-    if (spawned != 0) {
+    std::vector<std::string> command{"Xvfb", "-displayfd", fd, "-noreset", "-nolisten", "tcp"};
+    command.insert(command.end(), server_options.begin(), server_options.end());
+    try {
+        server_.emplace(command, child_options{.output = child_stream::discarded(),
+                                               .errors = child_stream::discarded(),
+                                               .closed = {ready[0]}});
+    } catch (const std::runtime_error&) {
         close(ready[0]);
+        close(ready[1]);
         throw std::runtime_error("cannot start Xvfb (is the xvfb package installed?)");
     }
+    close(ready[1]);
 
     std::string number;
     pollfd p{ready[0], POLLIN, 0};
@@ -59,8 +48,7 @@ test_display::test_display(const std::vector<std::string>& server_options)
         number += c;
     close(ready[0]);
     if (number.empty()) {
-        kill(server_, SIGTERM);
-        waitpid(server_, nullptr, 0);
+        server_.reset();
         throw std::runtime_error("Xvfb did not start");
     }
     name_ = ":" + number;
@@ -68,9 +56,7 @@ test_display::test_display(const std::vector<std::string>& server_options)
 
 test_display::~test_display()
 {
-    kill(server_, SIGTERM);
-    while (waitpid(server_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    server_->stop(SIGTERM);
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "child_process.hpp"
+
+#include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // A private X display for the tests: an Xvfb server on a display number it
@@ -20,7 +22,7 @@ public:
     const std::string& name() const { return name_; }
 
 private:
-    pid_t server_ = -1;
+    std::optional<child_process> server_;
     std::string name_;
 };
 

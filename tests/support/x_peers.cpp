@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <poll.h>
@@ -112,18 +111,6 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
-}
-
-bool process_gone(pid_t pid)
-{
-    // Nobody may be collecting exit statuses of orphans here, so a process
-    // that has ended can stay listed as a zombie.
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return true;
-    const auto after_name = line.rfind(')');
-    return after_name == std::string::npos || line.compare(after_name, 3, ") Z") == 0;
 }
 
 Window clipboard_owner()

@@ -21,9 +21,6 @@
 // True once `condition` holds, checked every 20 ms; false after `limit`.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
-// No such process, or only its exit status waiting to be collected.
-bool process_gone(pid_t pid);
-
 // The window that owns CLIPBOARD now, or None.
 Window clipboard_owner();
 

@@ -3,26 +3,24 @@
 // file; with dithering and the limiter off, 16-bit stereo at the device's own
 // rate passes through sample for sample, so the file must hold tone_samples
 // exactly, at the places the block stream puts them.
+#include "child_process.hpp"
 #include "heard_tone.hpp"
+#include "sound_capture.hpp"
 #include "tone.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -94,56 +92,27 @@ player_result run_player(const std::string& drivers, const std::vector<std::stri
         ADD_FAILURE() << "cannot make a scratch directory";
         return result;
     }
-    const std::string config = scratch.path() + "/alsoft.conf";
     const std::string wav = scratch.path() + "/output.wav";
     const std::string output = scratch.path() + "/stdout";
-    std::ofstream(config) << "[general]\n"
-                             "sample-type = int16\n"
-                             "channels = stereo\n"
-                             "frequency = 44100\n"
-                             "dither = false\n"
-                             "output-limiter = false\n"
-                             "[wave]\n"
-                             "file = "
-                          << wav << "\n";
 
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string variable = *entry;
-        if (variable.rfind("ALSOFT_", 0) != 0 && variable.rfind("HOME=", 0) != 0
-            && variable.rfind("XDG_CONFIG_HOME=", 0) != 0)
-            environment.push_back(variable);
-    }
-    environment.push_back("ALSOFT_DRIVERS=" + drivers);
-    environment.push_back("ALSOFT_CONF=" + config);
-    environment.push_back("HOME=" + scratch.path());
-    environment.push_back("XDG_CONFIG_HOME=" + scratch.path());
-
-    std::vector<std::string> arguments{TONE_PLAYER};
-    arguments.insert(arguments.end(), steps.begin(), steps.end());
-
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, TONE_PLAYER, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << TONE_PLAYER << ": " << std::strerror(spawned);
+    child_options how{.output = child_stream::in_file(output),
+                      .environment = {"ALSOFT_*", "HOME=" + scratch.path(), "XDG_CONFIG_HOME=" + scratch.path()}};
+    for (const std::string& setting : sound_capture_environment(wav))
+        how.environment.push_back(setting);
+    how.environment.push_back("ALSOFT_DRIVERS=" + drivers);
+    std::vector<std::string> command{TONE_PLAYER};
+    command.insert(command.end(), steps.begin(), steps.end());
+    try {
+        child_process player(command, how);
+        // A few times the longest script's length: this only catches a hang.
+        const std::optional<int> status = player.wait_for_exit(std::chrono::seconds(30));
+        if (!status)
+            ADD_FAILURE() << "tone_player still ran after 30 s";
+        result.exit_status = status.value_or(-1);
+    } catch (const std::runtime_error& error) {
+        ADD_FAILURE() << error.what();
         return result;
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 
     std::istringstream lines(read_file(output));
     std::string word;
@@ -288,57 +257,49 @@ TEST(ToneOutput, ToneAfterThePlaybackStoppedPlaysOnce)
 // A long tone holds the caller trunc(0.95 L) - 250 ms, L its length in whole
 // ms; audio already queued adds trunc(0.95 Q) - 250 ms once Q is 375 ms or
 // more. Three 219 ms tones leave seven whole blocks queued: Q = 650 ms; two
-// leave four: Q = 371 ms, which counts as nothing.
-TEST(ToneOutput, LongToneWaitsForMostOfItselfAndOfALongQueue)
+// leave four: Q = 371 ms, which counts as nothing. Without a device (a driver
+// that OpenAL Soft does not know) nothing plays and nothing fails, and the
+// long tone waits exactly as it does with one, queue included: the waits
+// never depend on the device.
+TEST(ToneOutput, LongToneWaitsForMostOfItselfAndOfALongQueueWithOrWithoutADevice)
 {
     const samples long_tone = tone_samples(1000, 10); // L = 549 ms
     const samples short_tone = tone_samples(1000, 4); // L = 219 ms: no wait
-    {
-        SCOPED_TRACE("alone");
-        const player_result out = run_player("wave", {step(1000, 10), "sleep:500"});
+    const struct {
+        const char* what;
+        const char* drivers;
+        std::size_t short_tones; // queued before the long one
+        const char* then;        // a sleep while the device plays, or nothing
+        long long_tone_ms;       // how long the long tone holds the caller
+    } cases[] = {
+        {"alone", "wave", 0, "sleep:500", 271},
+        {"behind three 219 ms tones", "wave", 3, "sleep:1000", 271 + 367},
+        {"behind two 219 ms tones", "wave", 2, "sleep:900", 271},
+        {"without a device, behind three 219 ms tones", "null-nonexistent", 3, nullptr, 271 + 367},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> steps(c.short_tones, step(1000, 4));
+        steps.push_back(step(1000, 10));
+        if (c.then)
+            steps.push_back(c.then);
+        const player_result out = run_player(c.drivers, steps);
         EXPECT_EQ(out.exit_status, 0);
-        ASSERT_EQ(out.played_ms.size(), 1u);
-        EXPECT_GE(out.played_ms[0], 271);
-        EXPECT_LT(out.played_ms[0], 271 + wait_slack_ms);
-        expect_bursts(out, {long_tone});
+        ASSERT_EQ(out.played_ms.size(), c.short_tones + 1);
+        for (std::size_t i = 0; i < c.short_tones; ++i)
+            EXPECT_LT(out.played_ms[i], at_once_ms);
+        EXPECT_GE(out.played_ms.back(), c.long_tone_ms);
+        EXPECT_LT(out.played_ms.back(), c.long_tone_ms + wait_slack_ms);
+        if (std::string(c.drivers) != "wave") {
+            EXPECT_FALSE(out.wav_complete) << "a device opened";
+            continue;
+        }
+        samples played;
+        for (std::size_t i = 0; i < c.short_tones; ++i)
+            played.insert(played.end(), short_tone.begin(), short_tone.end());
+        played.insert(played.end(), long_tone.begin(), long_tone.end());
+        expect_bursts(out, {played});
     }
-    {
-        SCOPED_TRACE("behind three 219 ms tones");
-        const player_result out =
-            run_player("wave", {step(1000, 4), step(1000, 4), step(1000, 4), step(1000, 10), "sleep:1000"});
-        EXPECT_EQ(out.exit_status, 0);
-        ASSERT_EQ(out.played_ms.size(), 4u);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_LT(out.played_ms[static_cast<std::size_t>(i)], at_once_ms);
-        EXPECT_GE(out.played_ms[3], 271 + 367);
-        EXPECT_LT(out.played_ms[3], 271 + 367 + wait_slack_ms);
-        expect_bursts(out, {concatenate({short_tone, short_tone, short_tone, long_tone})});
-    }
-    {
-        SCOPED_TRACE("behind two 219 ms tones");
-        const player_result out = run_player("wave", {step(1000, 4), step(1000, 4), step(1000, 10), "sleep:900"});
-        EXPECT_EQ(out.exit_status, 0);
-        ASSERT_EQ(out.played_ms.size(), 3u);
-        EXPECT_GE(out.played_ms[2], 271);
-        EXPECT_LT(out.played_ms[2], 271 + wait_slack_ms);
-        expect_bursts(out, {concatenate({short_tone, short_tone, long_tone})});
-    }
-}
-
-// No driver that OpenAL Soft knows: the device does not open. Nothing plays,
-// nothing fails, and a long tone waits exactly as it does with a device,
-// queue included: the waits never depend on the device.
-TEST(ToneOutput, WithoutADeviceTonesAreSilentAndKeepTheirTiming)
-{
-    const player_result out =
-        run_player("null-nonexistent", {step(1000, 4), step(1000, 4), step(1000, 4), step(1000, 10)});
-    EXPECT_EQ(out.exit_status, 0);
-    EXPECT_FALSE(out.wav_complete);
-    ASSERT_EQ(out.played_ms.size(), 4u);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_LT(out.played_ms[static_cast<std::size_t>(i)], at_once_ms);
-    EXPECT_GE(out.played_ms[3], 271 + 367);
-    EXPECT_LT(out.played_ms[3], 271 + 367 + wait_slack_ms);
 }
 
 } // namespace

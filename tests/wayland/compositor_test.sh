@@ -157,14 +157,13 @@ cp "$here/remote_keyboard.py" "$work/remote_keyboard.py"
 [ "$compositor" != kwin ] || cp "$tools/kwin_keys" "$work/kwin_keys"
 [ "$compositor" != labwc ] || cp "$tools/toplevel_list" "$work/toplevel_list"
 # The sound goes to a file, which tone_report reads: OpenAL Soft's wave
-# backend plays it at a sound card's pace.
-printf '[general]\nsample-type = int16\nchannels = stereo\nfrequency = 44100\ndither = false\noutput-limiter = false\n[wave]\nfile = %s\n' \
-  "$run/sound.wav" >"$work/alsoft.conf"
+# backend plays it at a sound card's pace, with the tests' own settings.
+cp "$here/../support/sound_capture.conf" "$work/alsoft.conf"
 chmod 644 "$work/alsoft.conf"
 [ ${#as_user[@]} -eq 0 ] || chown "$user:" "$run"
 
 session_env=(HOME="$run" XDG_RUNTIME_DIR="$run" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8
-  ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave)
+  ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave BRANTIVO_SOUND_CAPTURE="$run/sound.wav")
 
 # Runs a program as that user in the session's environment.
 in_session() {

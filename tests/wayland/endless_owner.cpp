@@ -7,7 +7,7 @@
 // Usage: endless_owner. Prints "owner" once its source is the selection, and
 // "cancelled" when another program takes the selection, then exits; runs
 // until then.
-#include "wayland_data_control.hpp"
+#include "data_control_wayland.hpp"
 
 #include <wayland-client.h>
 

@@ -5,7 +5,7 @@
 //
 // Usage: silent_owner. Prints "owner" once its source is the selection, and
 // "cancelled" when another program takes the selection; runs until killed.
-#include "wayland_data_control.hpp"
+#include "data_control_wayland.hpp"
 
 #include <wayland-client.h>
 

@@ -6,7 +6,7 @@
 //
 // Usage: stalling_reader COUNT. Prints "asked COUNT" once the compositor has
 // passed every request on; then runs, holding the pipes, until killed.
-#include "wayland_data_control.hpp"
+#include "data_control_wayland.hpp"
 
 #include <wayland-client.h>
 

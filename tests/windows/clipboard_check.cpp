@@ -296,6 +296,7 @@ void rendering_owner_cases()
 
 int main(int argc, char** argv)
 {
+    start_clipboard_service(nullptr);
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "read") {
         _setmode(_fileno(stdout), _O_BINARY);

@@ -1,0 +1,361 @@
+// Keeping the X clipboard: the keeper process owns the CLIPBOARD selection
+// with Brantivo's text for as long as nobody else takes it, so that the text
+// stays pasteable after Brantivo has exited. It connects to the display as
+// soon as it is forked and serves every requestor: text targets byte for byte
+// (the texts are in the system's text encoding already), large ones by INCR.
+
+#include "backends_unix.hpp"
+#include "keeper_channel.hpp"
+#include "selection_x11.hpp"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// How long taking the clipboard may wait for the server's time stamp.
+constexpr auto take_deadline = std::chrono::seconds(1);
+
+// Pieces of an incremental (INCR) answer: small enough to keep the server's
+// copy modest, big enough that a 20 MB text takes a few dozen round trips.
+constexpr std::size_t incr_piece = 1 << 20;
+
+// What one requestor can make us do is bounded: the pairs of one MULTIPLE
+// request (real clients ask for a handful), and the INCR transfers under way
+// at once (the oldest is dropped for a new one).
+constexpr long most_multiple_pairs = 64;
+constexpr std::size_t most_transfers = 64;
+
+struct incr_transfer {
+    Window requestor;
+    Atom property;
+    Atom type;
+    std::shared_ptr<const std::string> text; // the text as it was when asked for
+    std::size_t sent = 0;
+};
+
+struct keeper {
+    int channel = -1; // -1 once Brantivo has ended
+    Display* display = nullptr;
+    Window window = None;
+    atoms atom{};
+    std::size_t largest_property = 0;
+    std::shared_ptr<const std::string> text; // set while we own the clipboard
+    Time owned_since = CurrentTime;
+    std::vector<incr_transfer> transfers;
+};
+
+int ignore_x_error(Display*, XErrorEvent*)
+{
+    // A requestor may destroy its window while we answer it; that is its
+    // business, not a reason to stop serving.
+    return 0;
+}
+
+int end_keeper_quietly(Display*)
+{
+    // The server is gone, and with it the clipboard we kept.
+    _exit(0);
+}
+
+bool connect_keeper(keeper& k)
+{
+    if (k.display)
+        return true;
+    k.display = open_clipboard_display();
+    if (!k.display)
+        return false;
+    // The keeper is a process of its own, whose errors mean other things than
+    // Brantivo's: its handlers replace those the connection came with.
+    XSetErrorHandler(ignore_x_error);
+    XSetIOErrorHandler(end_keeper_quietly);
+    k.atom = intern_atoms(k.display);
+    k.window = create_hidden_window(k.display);
+    // An answer bigger than one request must go by INCR (ChangeProperty's own
+    // header takes 24 bytes of the request, BIG-REQUESTS 4 more).
+    long units = XExtendedMaxRequestSize(k.display);
+    if (units == 0)
+        units = XMaxRequestSize(k.display);
+    k.largest_property = static_cast<std::size_t>(units) * 4 - 32;
+    return true;
+}
+
+void disconnect_keeper(keeper& k)
+{
+    XCloseDisplay(k.display);
+    k.display = nullptr;
+    k.text.reset();
+    k.transfers.clear();
+}
+
+// ICCCM asks owners not to claim a selection at CurrentTime: the time of a
+// property change on our own window is a real server timestamp.
+bool server_time(keeper& k, Time& now)
+{
+    XChangeProperty(k.display, k.window, k.atom.transfer, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    auto is_our_change = [&k](const XEvent& e) {
+        return e.type == PropertyNotify && e.xproperty.window == k.window && e.xproperty.atom == k.atom.transfer;
+    };
+    if (!wait_for_event(k.display, event, steady::now() + take_deadline, is_our_change))
+        return false;
+    now = event.xproperty.time;
+    return true;
+}
+
+// The text is in hand before the clipboard changes hands, so a failure here
+// leaves the previous owner's text in place.
+bool take_clipboard(keeper& k, std::string text)
+{
+    Time now;
+    if (!connect_keeper(k) || !server_time(k, now))
+        return false;
+    XSetSelectionOwner(k.display, k.atom.clipboard, k.window, now);
+    if (XGetSelectionOwner(k.display, k.atom.clipboard) != k.window)
+        return false;
+    k.text = std::make_shared<const std::string>(std::move(text));
+    k.owned_since = now;
+    return true;
+}
+
+void put_text(keeper& k, Window requestor, Atom property, Atom type)
+{
+    const std::string& text = *k.text;
+    if (text.size() <= k.largest_property) {
+        XChangeProperty(k.display, requestor, property, type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+        return;
+    }
+    // Too big for one request: announce the size with INCR and send pieces
+    // each time the requestor deletes the property. We must hear those
+    // deletions before the announcement can be taken.
+    XSelectInput(k.display, requestor, PropertyChangeMask);
+    const long size = static_cast<long>(text.size());
+    XChangeProperty(k.display, requestor, property, k.atom.incr, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&size), 1);
+    if (k.transfers.size() == most_transfers)
+        k.transfers.erase(k.transfers.begin());
+    k.transfers.push_back({requestor, property, type, k.text});
+}
+
+bool convert_one(keeper& k, Window requestor, Atom target, Atom property);
+
+// MULTIPLE: the requestor's property holds pairs of (target, property); each
+// is converted in turn, and a pair that cannot be has its property replaced
+// by None.
+bool convert_multiple(keeper& k, Window requestor, Atom property)
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(k.display, requestor, property, 0, 2 * most_multiple_pairs, False, k.atom.atom_pair,
+                           &type, &format, &count, &after, &data) != Success)
+        return false;
+    const std::unique_ptr<unsigned char, int (*)(void*)> held(data, XFree);
+    std::vector<Atom> pairs;
+    if (data && type == k.atom.atom_pair && format == 32 && after == 0) {
+        const Atom* items = reinterpret_cast<const Atom*>(data);
+        pairs.assign(items, items + count - count % 2);
+    }
+    if (pairs.empty())
+        return false;
+    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+        if (pairs[i] == k.atom.multiple || !convert_one(k, requestor, pairs[i], pairs[i + 1]))
+            pairs[i + 1] = None;
+    }
+    XChangeProperty(k.display, requestor, property, k.atom.atom_pair, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(pairs.data()), static_cast<int>(pairs.size()));
+    return true;
+}
+
+bool convert_one(keeper& k, Window requestor, Atom target, Atom property)
+{
+    const atoms& a = k.atom;
+    if (property == None)
+        return false;
+    if (target == a.targets) {
+        const Atom offered[] = {a.targets, a.timestamp, a.multiple, a.save_targets, a.utf8_string, XA_STRING, a.text};
+        XChangeProperty(k.display, requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered), static_cast<int>(std::size(offered)));
+        return true;
+    }
+    if (target == a.timestamp) {
+        const long since = static_cast<long>(k.owned_since);
+        XChangeProperty(k.display, requestor, property, XA_INTEGER, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&since), 1);
+        return true;
+    }
+    if (target == a.save_targets) {
+        // A side-effect target with nothing to do: answered with an empty
+        // property of type NULL, as ICCCM has side-effect targets answer.
+        XChangeProperty(k.display, requestor, property, a.null, 32, PropModeReplace, nullptr, 0);
+        return true;
+    }
+    if (target == a.multiple)
+        return convert_multiple(k, requestor, property);
+    if (target == a.utf8_string || target == XA_STRING) {
+        put_text(k, requestor, property, target);
+        return true;
+    }
+    if (target == a.text) {
+        // TEXT lets the owner choose the encoding; desktops on X11 use UTF-8.
+        put_text(k, requestor, property, a.utf8_string);
+        return true;
+    }
+    return false;
+}
+
+void answer_request(keeper& k, const XSelectionRequestEvent& request)
+{
+    if (request.requestor == None)
+        return;
+    // Clients older than ICCCM 2.0 name no property and mean the target's own.
+    const Atom property = request.property != None ? request.property : request.target;
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = k.display;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.time = request.time;
+    reply.property = None;
+    try {
+        if (request.selection == k.atom.clipboard && k.text &&
+            convert_one(k, request.requestor, request.target, property))
+            reply.property = property;
+    } catch (const std::bad_alloc&) {
+        // No memory for what the request takes (a MULTIPLE's pairs, an INCR
+        // transfer's record): it is refused, and the text stays served.
+        reply.property = None;
+    }
+    // Always answer, refusals too, or the requestor waits for its timeout.
+    XSendEvent(k.display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+}
+
+void send_next_piece(keeper& k, const XPropertyEvent& deleted)
+{
+    const auto transfer = std::find_if(k.transfers.begin(), k.transfers.end(), [&](const incr_transfer& t) {
+        return t.requestor == deleted.window && t.property == deleted.atom;
+    });
+    if (transfer == k.transfers.end())
+        return;
+    const std::size_t size = std::min({incr_piece, k.largest_property, transfer->text->size() - transfer->sent});
+    XChangeProperty(k.display, transfer->requestor, transfer->property, transfer->type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(transfer->text->data() + transfer->sent),
+                    static_cast<int>(size));
+    transfer->sent += size;
+    if (size > 0)
+        return;
+    // The empty piece that ends the transfer is out.
+    const Window requestor = transfer->requestor;
+    k.transfers.erase(transfer);
+    if (std::none_of(k.transfers.begin(), k.transfers.end(),
+                     [&](const incr_transfer& t) { return t.requestor == requestor; }))
+        XSelectInput(k.display, requestor, NoEventMask);
+}
+
+// Brantivo has ended and we own its text. A clipboard manager, when there is
+// one, keeps texts for good: asked to save ours, it copies the text and takes
+// the clipboard itself. Without one we go on serving.
+void ask_manager_to_save(keeper& k)
+{
+    if (XGetSelectionOwner(k.display, k.atom.clipboard_manager) == None)
+        return;
+    // The property names the targets worth saving; the others are ours alone.
+    const Atom worth_saving[] = {k.atom.utf8_string, XA_STRING};
+    XChangeProperty(k.display, k.window, k.atom.transfer, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(worth_saving), static_cast<int>(std::size(worth_saving)));
+    XConvertSelection(k.display, k.atom.clipboard_manager, k.atom.save_targets, k.atom.transfer, k.window,
+                      k.owned_since);
+}
+
+bool still_owned(const keeper& k)
+{
+    return XGetSelectionOwner(k.display, k.atom.clipboard) == k.window;
+}
+
+void handle_event(keeper& k, const XEvent& event)
+{
+    // Any client can send any event with XSendEvent; requests, clears and
+    // property changes count only when the server itself reports them.
+    if (event.xany.send_event && event.type != SelectionNotify)
+        return;
+    switch (event.type) {
+    case SelectionRequest:
+        answer_request(k, event.xselectionrequest);
+        break;
+    case SelectionClear:
+        // Another client owns the clipboard now; what we kept is obsolete.
+        if (event.xselectionclear.selection != k.atom.clipboard || still_owned(k))
+            break;
+        if (k.channel < 0)
+            _exit(0);
+        disconnect_keeper(k);
+        break;
+    case SelectionNotify:
+        // The manager's answer to SAVE_TARGETS. A manager that keeps the text
+        // has taken the clipboard by now; one that answers but keeps nothing
+        // (as a compositor's bridge may) leaves it with us, and leaving then
+        // would take the text with us.
+        if (event.xselection.selection == k.atom.clipboard_manager && event.xselection.property != None &&
+            k.channel < 0 && !still_owned(k))
+            _exit(0);
+        break;
+    case PropertyNotify:
+        if (event.xproperty.state == PropertyDelete)
+            send_next_piece(k, event.xproperty);
+        break;
+    }
+}
+
+// A text from Brantivo, one there is no memory for, or the end of the channel.
+void handle_message(keeper& k)
+{
+    if (serve_next_message(k.channel, [&k](std::string&& text) { return take_clipboard(k, std::move(text)); }))
+        return;
+    close(k.channel);
+    k.channel = -1;
+    if (!k.text)
+        _exit(0);
+    ask_manager_to_save(k);
+}
+
+} // namespace
+
+void keep_x11_clipboard(int channel)
+{
+    keeper k;
+    k.channel = channel;
+    // Connecting takes a few milliseconds, spent here while Brantivo
+    // starts rather than when it writes; a keeper that is never given a
+    // text just leaves again.
+    connect_keeper(k);
+    for (;;) {
+        // Losing the clipboard may close the connection mid-way.
+        while (k.display && XPending(k.display) > 0) {
+            XEvent event;
+            XNextEvent(k.display, &event);
+            handle_event(k, event);
+        }
+        pollfd ready[2];
+        nfds_t count = 0;
+        if (k.channel >= 0)
+            ready[count++] = {k.channel, POLLIN, 0};
+        if (k.display)
+            ready[count++] = {ConnectionNumber(k.display), POLLIN, 0};
+        if (count == 0)
+            _exit(0);
+        if (poll(ready, count, -1) < 0)
+            continue;
+        if (k.channel >= 0 && ready[0].revents != 0)
+            handle_message(k);
+    }
+}

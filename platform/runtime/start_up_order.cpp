@@ -1,0 +1,99 @@
+// The start-up order between the run, the sound and the window: whether the
+// runtime has started, the gate that holds the window's start-up back until
+// the run has done its first work and the sound's start-up is over, and the
+// latch that tells the end when the window's start-up is over, and how.
+
+#include "clock.hpp"
+#include "start_up_order.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+std::atomic<bool> started{false};
+
+// Never destroyed: threads may wait on them while the process ends through
+// exit().
+std::mutex& start_up_lock = *new std::mutex;
+std::condition_variable& start_up_changed = *new std::condition_variable;
+bool run_lets_window_start = false;
+bool sound_lets_window_start = false;
+bool window_start_up_over = false;
+bool window_up = false;
+
+} // namespace
+
+void note_runtime_started()
+{
+    started = true;
+}
+
+bool runtime_has_started()
+{
+    return started;
+}
+
+void let_window_start()
+{
+    std::lock_guard lock(start_up_lock);
+    if (run_lets_window_start)
+        return;
+    run_lets_window_start = true;
+    start_up_changed.notify_all();
+}
+
+void note_sound_start_up_over()
+{
+    std::lock_guard lock(start_up_lock);
+    sound_lets_window_start = true;
+    start_up_changed.notify_all();
+}
+
+void let_window_start_for_end()
+{
+    std::lock_guard lock(start_up_lock);
+    run_lets_window_start = true;
+    sound_lets_window_start = true;
+    start_up_changed.notify_all();
+}
+
+void wait_until_window_may_start()
+{
+    std::unique_lock lock(start_up_lock);
+    const std::int64_t left = std::max<std::int64_t>(0, window_start_limit_ms - runtime_milliseconds());
+    start_up_changed.wait_for(lock, std::chrono::milliseconds(left),
+                              [] { return run_lets_window_start && sound_lets_window_start; });
+}
+
+void note_window_up()
+{
+    std::lock_guard lock(start_up_lock);
+    window_up = true;
+    window_start_up_over = true;
+    start_up_changed.notify_all();
+}
+
+void note_window_start_up_over()
+{
+    std::lock_guard lock(start_up_lock);
+    window_start_up_over = true;
+    start_up_changed.notify_all();
+}
+
+void wait_for_window_start_up()
+{
+    std::unique_lock lock(start_up_lock);
+    start_up_changed.wait(lock, [] { return window_start_up_over; });
+}
+
+bool wait_until_window_is_up()
+{
+    if (!runtime_has_started())
+        return true;
+    std::unique_lock lock(start_up_lock);
+    start_up_changed.wait(lock, [] { return window_start_up_over; });
+    return window_up;
+}
