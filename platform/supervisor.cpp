@@ -82,9 +82,10 @@ constexpr auto supervising_cycle = 16ms;
 //   before any text reaches the keeper, which then leaves on its own.
 // - The default screen, the run's thread and the supervising thread.
 // - The sound thread, after the other threads (while a library loads,
-//   creating a thread waits): it loads OpenAL and opens the device at once,
-//   beside the run's clipboard work, which mostly waits on the display
-//   server, so that the first tone only needs queueing.
+//   creating a thread waits): it loads OpenAL and opens the device as soon
+//   as the run's clipboard work is over, so that the first tone waits for
+//   little more than queueing, while that work, which the user waits for,
+//   has the processor to itself.
 // - Last the window, on this thread: it loads its toolkit and opens the
 //   display only once the run and the sound let it
 //   (runtime/start_up_order.hpp).

@@ -19,8 +19,9 @@ std::vector<std::int16_t> tone_samples(int frequency_hz, int duration_ticks);
 // For the runtime's start-up and end. quiet_sound_libraries settles how the
 // sound libraries report their troubles; it sets the environment, which is
 // only safe while the process has one thread. open_audio_device then starts
-// the sound thread, which opens the default device at once and feeds it, and
-// returns at once; other threads may run by then. Until the device is open
+// the sound thread, which opens the default device once the run's clipboard
+// work is over and feeds it, and returns at once; other threads may run by
+// then. Until the device is open
 // the tones wait in the stream; without a usable device, or with one that
 // never answers, nothing plays, while play_tone still checks its arguments
 // and a long tone still waits as long, so the run keeps its timing.

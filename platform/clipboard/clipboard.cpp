@@ -53,12 +53,18 @@ std::string read_clipboard_text()
 
 bool write_clipboard_text(std::string_view text)
 {
-    if (!written && !user_text_kept && !wait_until_window_is_up())
-        return false;
-    if (!write_system_clipboard(text))
-        return false;
-    written = true;
-    return true;
+    if (!written && !user_text_kept) {
+        // The window's start-up must not wait for this write in turn.
+        let_start_ups_go_on();
+        if (!wait_until_window_is_up())
+            return false;
+    }
+    const bool done = write_system_clipboard(text);
+    // The clipboard work the user waits for is over: the sound's and the
+    // window's start-ups need not leave it the processor any longer.
+    let_start_ups_go_on();
+    written = written || done;
+    return done;
 }
 
 void put_back_user_text()

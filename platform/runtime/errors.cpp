@@ -16,7 +16,7 @@ void raise_error(int code)
         std::fprintf(stderr, "brantivo: error %d\n", code);
     // The end waits for the window's start-up, which need not wait any longer
     // for the run or the sound.
-    let_window_start_for_end();
+    let_start_ups_go_on_for_end();
     end_with_status(code);
 }
 

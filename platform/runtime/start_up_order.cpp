@@ -1,6 +1,7 @@
 // The start-up order between the run, the sound and the window: whether the
-// runtime has started, the gate that holds the window's start-up back until
-// the run has done its first work and the sound's start-up is over, and the
+// runtime has started, the gates that hold the sound's start-up back until the
+// run's clipboard work is over, and the window's until the sound's start-up is
+// over too, and the
 // latch that tells the end when the window's start-up is over, and how.
 
 #include "clock.hpp"
@@ -19,7 +20,7 @@ std::atomic<bool> started{false};
 // exit().
 std::mutex& start_up_lock = *new std::mutex;
 std::condition_variable& start_up_changed = *new std::condition_variable;
-bool run_lets_window_start = false;
+bool run_lets_start_ups_go_on = false;
 bool sound_lets_window_start = false;
 bool window_start_up_over = false;
 bool window_up = false;
@@ -36,12 +37,12 @@ bool runtime_has_started()
     return started;
 }
 
-void let_window_start()
+void let_start_ups_go_on()
 {
     std::lock_guard lock(start_up_lock);
-    if (run_lets_window_start)
+    if (run_lets_start_ups_go_on)
         return;
-    run_lets_window_start = true;
+    run_lets_start_ups_go_on = true;
     start_up_changed.notify_all();
 }
 
@@ -52,20 +53,35 @@ void note_sound_start_up_over()
     start_up_changed.notify_all();
 }
 
-void let_window_start_for_end()
+void let_start_ups_go_on_for_end()
 {
     std::lock_guard lock(start_up_lock);
-    run_lets_window_start = true;
+    run_lets_start_ups_go_on = true;
     sound_lets_window_start = true;
     start_up_changed.notify_all();
 }
 
-void wait_until_window_may_start()
+namespace {
+
+// Waits until `may_start` holds or the start-up limit has passed.
+template <typename condition>
+void wait_within_start_up_limit(condition may_start)
 {
     std::unique_lock lock(start_up_lock);
-    const std::int64_t left = std::max<std::int64_t>(0, window_start_limit_ms - runtime_milliseconds());
-    start_up_changed.wait_for(lock, std::chrono::milliseconds(left),
-                              [] { return run_lets_window_start && sound_lets_window_start; });
+    const std::int64_t left = std::max<std::int64_t>(0, start_up_limit_ms - runtime_milliseconds());
+    start_up_changed.wait_for(lock, std::chrono::milliseconds(left), may_start);
+}
+
+} // namespace
+
+void wait_until_sound_may_start()
+{
+    wait_within_start_up_limit([] { return run_lets_start_ups_go_on; });
+}
+
+void wait_until_window_may_start()
+{
+    wait_within_start_up_limit([] { return run_lets_start_ups_go_on && sound_lets_window_start; });
 }
 
 void note_window_up()

@@ -1,29 +1,32 @@
 #pragma once
 
 // The start-up order (start_up_order.cpp): whether the runtime has started,
-// when the window starts, and when the end may go on without it.
+// when the sound and the window start, and when the end may go on without the
+// window.
 
 // Marks the runtime as started: from then on an error or the run's end goes
 // through the orderly end; before, it ends the process at once.
 void note_runtime_started();
 bool runtime_has_started();
 
-// The window's start-up (loading the toolkit and OpenGL, opening the display,
-// creating the window) costs tens of milliseconds of processor time. On a
-// machine of few cores it would take that time from the run's first steps,
-// the clipboard work the user waits for, and from the sound's start-up, which
-// runs beside them so that the first tone finds the device open. So the
-// window waits until the run first plays a tone, waits or ends
-// (let_window_start) and the sound's start-up is over, however it went
-// (note_sound_start_up_over); or until window_start_limit_ms have passed
-// since the process started, so that a stuck sound system or a slow clipboard
-// delays it no longer. Once the run ends the window waits for nothing
-// (let_window_start_for_end): the end waits for the window's start-up, and
-// the sound has nothing left to play.
-inline constexpr int window_start_limit_ms = 100;
-void let_window_start();
+// The sound's start-up (loading OpenAL, opening the device: OpenAL Soft
+// zeroes megabytes of voices there) and the window's (loading the toolkit and
+// OpenGL, opening the display, creating the window) each cost tens of
+// milliseconds of processor time. On a machine of few cores they would take
+// that time from the run's first steps, the clipboard work the user waits
+// for. So both wait until that work is over: the run has written the
+// clipboard, or first plays a tone, waits or ends (let_start_ups_go_on); or
+// until start_up_limit_ms have passed since the process started, so that a
+// slow clipboard owner delays them no longer. The window also waits for the
+// sound's start-up to be over, however it went (note_sound_start_up_over),
+// within the same limit, so that the two do not compete either. Once the run
+// ends nothing waits any more (let_start_ups_go_on_for_end): the end waits for
+// the window's start-up, and the sound has nothing left to play.
+inline constexpr int start_up_limit_ms = 100;
+void let_start_ups_go_on();
 void note_sound_start_up_over();
-void let_window_start_for_end();
+void let_start_ups_go_on_for_end();
+void wait_until_sound_may_start();
 void wait_until_window_may_start();
 
 // The end waits for the window's start-up, so that a start-up failure (bad

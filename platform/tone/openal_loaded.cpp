@@ -1,7 +1,7 @@
 // OpenAL Soft loaded on demand: libopenal.so.1 and the libraries it needs
 // (ALSA, sndio) would cost the program's start, before the clipboard work, a
 // few milliseconds of mapping and relocation; the sound thread loads them
-// beside that work instead.
+// after that work instead.
 #include "openal.hpp"
 
 #include "tone.hpp"

@@ -1,7 +1,7 @@
 // Tones through OpenAL: one tone stream cut into blocks of 4096 stereo frames,
 // played by one source that four buffers feed in rotation. play_tone appends
-// to the stream on the run's thread; the sound thread opens the device as the
-// program starts and hands finished blocks to it.
+// to the stream on the run's thread; the sound thread opens the device once the
+// run's clipboard work is over and hands finished blocks to it.
 //
 // A sound system can be slow or stuck: a server that accepts a connection and
 // never answers, an output file that nobody reads. Every OpenAL call is made
@@ -280,14 +280,22 @@ void mark_device_gone()
     shared.changed.notify_all();
 }
 
-// The sound thread: loads the library and opens the device at once, beside
-// the run's clipboard work, so that the first tone finds it open and only
-// needs queueing. That costs OpenAL Soft tens of milliseconds (a stuck sound
-// server forever), which the window's start-up waits for. Then it feeds the
-// device until the end asks it to close.
+bool closing_requested()
+{
+    std::lock_guard lock(shared.lock);
+    return stream.closing;
+}
+
+// The sound thread: loads the library and opens the device as soon as the
+// run's clipboard work is over (runtime/start_up_order.hpp), so that the first
+// tone waits for little more than queueing. That costs OpenAL Soft tens of
+// milliseconds (a stuck sound server forever), which the window's start-up
+// waits for. Then it feeds the device until the end asks it to close.
 void play_through_device()
 {
-    const openal_calls* al = load_openal();
+    wait_until_sound_may_start();
+    // A run that ended meanwhile has nothing left to play.
+    const openal_calls* al = closing_requested() ? nullptr : load_openal();
     if (al == nullptr) {
         note_sound_start_up_over();
         mark_device_gone();
@@ -346,7 +354,7 @@ void close_audio_device()
 
 void play_tone(int frequency_hz, int duration_ticks)
 {
-    let_window_start();
+    let_start_ups_go_on();
     const std::vector<std::int16_t> tone = tone_samples(frequency_hz, duration_ticks);
     if (tone.empty())
         return;

@@ -11,7 +11,7 @@ void wait_seconds(double seconds)
 {
     if (!(seconds >= 0 && seconds <= 2147483.647))
         raise_error(illegal_function_call);
-    // A waiting run leaves the processor to the window's start.
-    let_window_start();
+    // A waiting run leaves the processor to the sound's and the window's start.
+    let_start_ups_go_on();
     wait_processing_events(static_cast<std::int64_t>(seconds * 1000.0 + 0.5));
 }

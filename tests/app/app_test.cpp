@@ -311,8 +311,8 @@ private:
 
 // A sound system that cannot play, or is stuck, costs neither the URL nor the
 // end: the run goes on silent, ends on time with status 0, and says nothing
-// about it on standard error. The sound thread meets the stuck system as the
-// program starts, while the clipboard work runs: the URL still comes at once.
+// about it on standard error. The sound thread meets the stuck system once the
+// clipboard work is over, while the run plays its tone and waits.
 TEST_F(brantivo_run, a_stuck_or_missing_sound_system_holds_up_neither_the_url_nor_the_end)
 {
     const silent_server stuck_server(work / "pulse-socket");
