@@ -37,7 +37,9 @@ check "Description names the licence" grep -q 'MIT licence' <<<"$(field Descript
 depends=$(field Depends)
 echo "Depends: $depends"
 depends_names=$(tr -d ' ' <<<"$depends" | tr ',' '\n' | sed 's/(.*//')
-for library in libc6 libstdc++6 libx11-6 libwayland-client0 libgl1 libglut3.12 libglew2.2 libxkbcommon0 libopenal1; do
+# The C++ library is linked into the program; OpenAL Soft's package brings the
+# shared one for itself.
+for library in libc6 libx11-6 libwayland-client0 libgl1 libglut3.12 libglew2.2 libxkbcommon0 libopenal1; do
   check "Depends names $library" grep -qxF -e "$library" <<<"$depends_names"
 done
 check "Depends gives libc6 a minimum version" grep -qE '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends"
