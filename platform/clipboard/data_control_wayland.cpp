@@ -6,13 +6,13 @@
 #include "ext-data-control-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
+#include "runtime/wayland/exchange_wayland.hpp"
+
 #include <wayland-client.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <poll.h>
 
 namespace {
 
@@ -90,27 +90,12 @@ bool dispatch_until(wl_display* display, steady::time_point deadline, const std:
             return false;
         if (done())
             return true;
-        // Events already queued must be dispatched before we may read more.
-        if (wl_display_prepare_read(display) != 0)
-            continue;
-        pollfd ready{wl_display_get_fd(display), POLLIN, 0};
-        if (wl_display_flush(display) < 0) {
-            if (errno != EAGAIN) {
-                wl_display_cancel_read(display);
-                return false;
-            }
-            ready.events |= POLLOUT;
-        }
+        // Once the deadline has passed, what has already arrived still counts.
         const int left = milliseconds_until(deadline);
-        const int polled = left > 0 ? poll(&ready, 1, left) : 0;
-        if (polled > 0 && (ready.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
-            if (wl_display_read_events(display) < 0)
-                return false;
-            continue;
-        }
-        wl_display_cancel_read(display);
-        if ((polled < 0 && errno != EINTR) || milliseconds_until(deadline) == 0)
+        if (!exchange_with_compositor(display, left))
             return false;
+        if (left == 0)
+            return done();
     }
 }
 

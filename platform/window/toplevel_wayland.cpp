@@ -17,6 +17,7 @@
 #include "runtime/errors.hpp"
 #include "runtime/run_events.hpp"
 #include "runtime/start_up_order.hpp"
+#include "runtime/wayland/exchange_wayland.hpp"
 
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
@@ -31,7 +32,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -88,36 +88,6 @@ wl_keyboard* keyboard = nullptr;
                      interface ? interface->name : "display", code);
     }
     end_for_lost_display();
-}
-
-// Reads and dispatches what the compositor sent, waiting for it up to
-// timeout_ms; sends what is queued for it first. False once the connection
-// has failed.
-bool exchange_with_compositor(int timeout_ms)
-{
-    while (wl_display_prepare_read(display) != 0) {
-        if (wl_display_dispatch_pending(display) < 0)
-            return false;
-    }
-    pollfd ready{wl_display_get_fd(display), POLLIN, 0};
-    if (wl_display_flush(display) < 0) {
-        if (errno != EAGAIN) {
-            wl_display_cancel_read(display);
-            return false;
-        }
-        // The socket is full: the rest goes once the compositor has read.
-        ready.events |= POLLOUT;
-    }
-    const int polled = poll(&ready, 1, timeout_ms);
-    if (polled > 0 && (ready.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
-        if (wl_display_read_events(display) < 0)
-            return false;
-    } else {
-        wl_display_cancel_read(display);
-        if (polled < 0 && errno != EINTR)
-            return false;
-    }
-    return wl_display_dispatch_pending(display) >= 0;
 }
 
 void on_ping(void*, xdg_wm_base* base, std::uint32_t serial)
@@ -289,7 +259,7 @@ bool round_trip_before(std::chrono::steady_clock::time_point deadline)
     wl_callback_add_listener(sync, &sync_listener, &done);
     while (!done) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !exchange_with_compositor(static_cast<int>(left.count())))
+        if (left.count() <= 0 || !exchange_with_compositor(display, static_cast<int>(left.count())))
             break;
     }
     wl_callback_destroy(sync);
@@ -504,7 +474,7 @@ void run_wayland_window(const window_options& options)
     note_window_up();
 
     for (;;) {
-        if (!exchange_with_compositor(window_loop_timeout_ms))
+        if (!exchange_with_compositor(display, window_loop_timeout_ms))
             lose_compositor();
         show_latest_title();
         show_latest_frame();
