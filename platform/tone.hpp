@@ -21,10 +21,10 @@ std::vector<std::int16_t> tone_samples(int frequency_hz, int duration_ticks);
 // only safe while the process has one thread. open_audio_device then starts
 // the sound thread, which opens the default device once the run's clipboard
 // work is over and feeds it, and returns at once; other threads may run by
-// then. Until the device is open
-// the tones wait in the stream; without a usable device, or with one that
-// never answers, nothing plays, while play_tone still checks its arguments
-// and a long tone still waits as long, so the run keeps its timing.
+// then. Until the device is open the tones wait in the stream; without a
+// usable device, or with one that never answers, nothing plays, while
+// play_tone still checks its arguments and a long tone still waits as long,
+// so the run keeps its timing.
 // close_audio_device lets an open device finish what it plays, waiting for
 // that half a second at most. Closing twice, or without an open device, is
 // harmless.

@@ -1,8 +1,8 @@
 // The start-up order between the run, the sound and the window: whether the
 // runtime has started, the gates that hold the sound's start-up back until the
 // run's clipboard work is over, and the window's until the sound's start-up is
-// over too, and the
-// latch that tells the end when the window's start-up is over, and how.
+// over too, and the latch that tells the end when the window's start-up is
+// over, and how.
 
 #include "clock.hpp"
 #include "start_up_order.hpp"
