@@ -23,8 +23,9 @@ run-deps:
 test-deps:
 	scripts/install-deps.sh test
 
-# The tests are built where GoogleTest is installed (BRANTIVO_TESTS=AUTO);
-# make test asks for them.
+# The tests are built where every package they need is installed
+# (BRANTIVO_TESTS=AUTO: configure's status line names any that is missing);
+# make test asks for them, and its configure fails without one.
 configure: deps
 	cmake --preset dev -B $(BUILD) $(TESTS_FLAG) $(CMAKE_FLAGS)
 
