@@ -10,7 +10,7 @@ JOBS ?= 2
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all deps run-deps test-deps configure build run test test-fuzz test-sanitizers bench windows test-windows test-current-desktops install clean
+.PHONY: all deps run-deps test-deps configure build run test test-fuzz test-sanitizers bench windows test-windows test-current-desktops test-fresh-clone install clean
 
 all: build
 
@@ -98,6 +98,14 @@ test-windows: windows
 DESKTOPS_BUILD ?= build-current-desktops
 test-current-desktops:
 	JOBS=$(JOBS) scripts/test-current-desktops.sh $(DESKTOPS_BUILD)
+
+# The README's first command as a newcomer types it: the committed HEAD
+# cloned afresh, make run and make install, in a minimal Debian 12 root that
+# holds only build-essential, cmake, git and GoogleTest (as root; the root is
+# kept in /var/cache/brantivo-fresh-clone, or BRANTIVO_FRESH_ROOT, and reset
+# before every check). CI runs it after test.
+test-fresh-clone:
+	scripts/test-fresh-clone.sh
 
 # The releases. The Debian package: the program built in a tree of its own
 # with Debian's hardening flags, stripped and packed by CPack with the

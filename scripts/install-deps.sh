@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building and testing Brantivo needs on a Debian machine, and
 # only what is missing. Usage:
-# install-deps.sh [build|run|test|package|windows|current-desktops]
+# install-deps.sh [build|run|test|package|windows|current-desktops|fresh-clone]
 # (run: the program and `make run`'s demonstration on a private Xvfb; package:
 # the Debian package; windows: the mingw-w64 cross build of brantivo.exe, its
-# tests under wine and its zip; current-desktops: making the Debian testing
-# root of scripts/test-current-desktops.sh)
+# tests under wine and its zip; current-desktops and fresh-clone: making the
+# Debian roots of scripts/test-current-desktops.sh and
+# scripts/test-fresh-clone.sh)
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libx11-dev libwayland-dev wayland-protocols libxkbcommon-dev freeglut3-dev libglew-dev libopenal-dev)
@@ -18,7 +19,7 @@ test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-d
 package_packages=(dpkg-dev)
 windows_packages=(cmake make gcc libc6-dev libx11-dev libxtst-dev xz-utils patch mingw-w64
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix wine wine64 xvfb xclip unzip)
-current_desktops_packages=(debootstrap debian-archive-keyring util-linux)
+debian_root_packages=(debootstrap debian-archive-keyring util-linux)
 
 case "${1:-test}" in
   build) wanted=("${build_packages[@]}") ;;
@@ -26,8 +27,9 @@ case "${1:-test}" in
   test) wanted=("${build_packages[@]}" "${test_packages[@]}" "${package_packages[@]}") ;;
   package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
   windows) wanted=("${windows_packages[@]}") ;;
-  current-desktops) wanted=("${current_desktops_packages[@]}") ;;
-  *) echo "usage: $0 [build|run|test|package|windows|current-desktops]" >&2; exit 2 ;;
+  current-desktops) wanted=("${debian_root_packages[@]}") ;;
+  fresh-clone) wanted=("${debian_root_packages[@]}" git) ;;
+  *) echo "usage: $0 [build|run|test|package|windows|current-desktops|fresh-clone]" >&2; exit 2 ;;
 esac
 
 # Elsewhere the user installs the packages (README.md, "From source", names

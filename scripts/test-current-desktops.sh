@@ -35,12 +35,9 @@ fi
 [ -f "$source_tree/tests/wayland/compositor_test.sh" ] || { echo "not a Brantivo source tree: $source_tree" >&2; exit 2; }
 "$checkout/scripts/install-deps.sh" current-desktops
 
-# The mirror apt knows from its last update; the update comes first where
-# apt has none yet.
-debian_mirror() { apt-get indextargets --format '$(SITE)' 'Origin: Debian' 'Label: Debian' 2>/dev/null | head -n 1; }
-mirror=${MIRROR:-$(debian_mirror)}
-[ -n "$mirror" ] || { apt-get -qq update && mirror=$(debian_mirror); }
-[ -n "$mirror" ] || { echo "no Debian mirror in this machine's apt sources: name one with MIRROR=" >&2; exit 2; }
+# shellcheck source=debian-root.sh
+. "$checkout/scripts/debian-root.sh"
+choose_debian_mirror
 
 # What the root holds besides what the source tree's install-deps.sh names
 # for a build: the compositors, their Xwayland, the peers the tests use, and
@@ -50,55 +47,7 @@ desktop_packages=(sway kwin-wayland mutter labwc xwayland
   plasma-wayland-protocols
   libgl1-mesa-dri libgtest-dev libgmock-dev)
 
-# --- Mounts, always undone -----------------------------------------------------
-
-mount_in() {
-  local target=$root$1
-  shift
-  mkdir -p "$target"
-  mount "$@" "$target"
-}
-
-# Unmounts whatever is mounted below the root, deepest first: what this run
-# mounted, and what a run that was killed outright left behind.
-unmount_all() {
-  local target
-  while read -r target; do
-    umount "$target" 2>/dev/null || umount --lazy "$target"
-  done < <(findmnt -rn -o TARGET | grep -F "$root/" | sort -r)
-}
-
-# Processes still running inside the root hold its mounts: they are ours (the
-# tests start them there), and they end first.
-stop_processes_in_root() {
-  local pid signal
-  for signal in TERM KILL; do
-    for pid in /proc/[0-9]*; do
-      [ "$(readlink "$pid/root" 2>/dev/null)" = "$root" ] || continue
-      kill -"$signal" "${pid#/proc/}" 2>/dev/null || true
-    done
-    [ $signal = KILL ] || sleep 1
-  done
-}
-
-finish() {
-  local status=$?
-  trap - EXIT INT TERM HUP
-  if [ -d "$root" ]; then
-    stop_processes_in_root
-    unmount_all
-  fi
-  exit $status
-}
-trap finish EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
-
-in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
-}
+unmount_on_exit
 
 heavy() {
   if [ -n "${HEAVY_LOCK:-}" ]; then flock "$HEAVY_LOCK" "$@"; else "$@"; fi
@@ -116,13 +65,7 @@ if [ ! -f "$root/etc/debian_version" ] || [ -e "$root/debootstrap" ]; then
     { tail -n 20 "$dir/debootstrap.log"; echo "debootstrap failed; its log: $dir/debootstrap.log"; exit 1; }
 fi
 
-mount_in /proc -t proc proc
-mount_in /sys --bind /sys
-mount_in /dev --bind /dev
-mount_in /dev/pts --bind /dev/pts
-mount_in /dev/shm -t tmpfs -o mode=1777 shm
-mount_in /run -t tmpfs -o mode=755 run
-mount_in /tmp -t tmpfs -o mode=1777 tmp
+mount_system_folders
 # As a booting system makes it (tmpfiles.d/x11.conf): Xwayland refuses a
 # socket folder without the sticky bit, as the first compositor, running as
 # a user, would make it.

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The README's first command as a newcomer types it: a fresh git clone and
+# `make run`, as root, in a minimal Debian 12 root made with debootstrap that
+# holds only build-essential, cmake, git and GoogleTest (libgtest-dev), as
+# developers' and CI's machines do; then `make install PREFIX=...` there.
+# Passes when make run exits 0 and its demonstration shows the watch URL on
+# the clipboard and the high tone, when the tests' configure without their
+# packages (BRANTIVO_TESTS=ON, as make test asks) fails and names one, and
+# when the program and its files are installed and `brantivo --version` runs.
+# Prints how long make run took.
+#
+# Usage: test-fresh-clone.sh [COMMIT]
+#   COMMIT  the commit cloned (default: HEAD of the checkout this script is
+#           in); only committed work is seen, as by anyone who clones it
+# The pristine root is made on the first run and kept in BRANTIVO_FRESH_ROOT
+# (default /var/cache/brantivo-fresh-clone), outside every checkout. Each
+# check runs in an overlay on it, thrown away before the next, so that what a
+# check installs never hides a missing install step from the next one; only
+# the packages apt downloads are kept (in archives/), which saves their
+# download.
+#
+# Needs root (debootstrap, chroot, mounts) and a Debian mirror: MIRROR, or
+# else the one this machine's apt takes Debian's packages from. Exit status:
+# 0 when every check passed, 1 when one failed, 2 when it could not run.
+set -euo pipefail
+
+checkout=$(cd "$(dirname "$0")/.." && pwd)
+cache=$(realpath -m "${BRANTIVO_FRESH_ROOT:-/var/cache/brantivo-fresh-clone}")
+pristine=$cache/pristine
+root=$cache/root
+suite=bookworm
+developer_packages=(build-essential cmake git libgtest-dev)
+prefix=/opt/brantivo
+demo_url='https://www.youtube.com/watch?v=dQw4w9WgXcQ'
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "$0 needs root: it makes a Debian root with debootstrap and runs make in it" >&2
+  exit 2
+fi
+commit=$(git -C "$checkout" rev-parse --verify --quiet "${1:-HEAD}^{commit}") ||
+  { echo "no such commit in $checkout: ${1:-HEAD}" >&2; exit 2; }
+"$checkout/scripts/install-deps.sh" fresh-clone
+
+# shellcheck source=debian-root.sh
+. "$checkout/scripts/debian-root.sh"
+choose_debian_mirror
+
+mkdir -p "$cache"
+# One check at a time in this root.
+exec 9>"$cache/lock"
+flock -n 9 || { echo "waiting for the check already running in $cache"; flock 9; }
+unmount_on_exit
+
+# --- The pristine root, made once ------------------------------------------------
+
+# The root is remade when what it should hold changes.
+made_for="$suite ${developer_packages[*]}"
+unmount_all
+if [ "$(cat "$cache/pristine.made" 2>/dev/null)" != "$made_for" ]; then
+  echo "== making a Debian 12 root with ${developer_packages[*]} in $pristine (debootstrap --variant=minbase)"
+  rm -f "$cache/pristine.made"
+  rm -rf --one-file-system "$pristine"
+  start=$(date +%s)
+  debootstrap --variant=minbase --include="$(IFS=,; echo "${developer_packages[*]}")" \
+    "$suite" "$pristine" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
+    { tail -n 20 "$cache/debootstrap.log"; echo "debootstrap failed; its log: $cache/debootstrap.log"; exit 2; }
+  rm -rf "$pristine"/var/cache/apt/archives/*.deb
+  echo "$made_for" >"$cache/pristine.made"
+  echo "   made in $(($(date +%s) - start)) s"
+fi
+
+# --- This check's root: the pristine one under a fresh overlay -------------------
+
+rm -rf --one-file-system "$cache/changes" "$cache/overlay-work"
+mkdir -p "$cache/changes" "$cache/overlay-work" "$cache/archives" "$root"
+mount -t overlay overlay -o "lowerdir=$pristine,upperdir=$cache/changes,workdir=$cache/overlay-work" "$root"
+mount_system_folders
+mount_in /var/cache/apt/archives --bind "$cache/archives"
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+
+# The commit as a server would offer it: its history, nothing uncommitted.
+git init -q --bare -b main "$root/srv/brantivo.git"
+git -C "$checkout" push -q "$root/srv/brantivo.git" "$commit:refs/heads/main"
+
+log=$cache/check.log
+: >"$log"
+# run_logged TITLE COMMAND...: runs COMMAND inside the root, as root, in the
+# clone; its output goes to the log.
+run_logged() {
+  echo "== $1" >>"$log"
+  shift
+  in_root ${JOBS:+JOBS=$JOBS} sh -c "cd /root/brantivo && $*" >>"$log" 2>&1
+}
+failed=0
+fail() {
+  echo "FAILED $1"
+  failed=1
+}
+pass() { echo "ok     $1"; }
+
+echo "== $(git -C "$checkout" log -1 --format='%h %s' "$commit" | cut -c1-100)"
+in_root git clone -q /srv/brantivo.git /root/brantivo
+
+start=$(date +%s%N)
+run_status=0
+run_logged "make run" make run || run_status=$?
+run_time=$((($(date +%s%N) - start) / 1000000))
+printf '== make run took %.1f s (exit status %d)\n' "${run_time}e-3" "$run_status"
+sed -n '/^No display here/,$p' "$log"
+if [ $run_status -eq 0 ]; then pass "make run exits 0"; else fail "make run exits 0, not $run_status"; fi
+if grep -qxF "  clipboard after:  $demo_url" "$log"; then pass "make run shows the URL on the clipboard"; else
+  fail "make run shows the URL on the clipboard"; fi
+if grep -q '^  heard: *1000 Hz' "$log"; then pass "make run shows the high tone"; else fail "make run shows the high tone"; fi
+[ $run_status -eq 0 ] || { echo "make run's output:"; tail -n 40 "$log"; }
+
+# The tests, asked for as make test asks, find their packages missing here:
+# the configure stops and names one.
+tests_status=0
+run_logged "configure with the tests" cmake --preset dev -B /root/tests-build -DBRANTIVO_TESTS=ON || tests_status=$?
+missing_named=$(sed -n '/^== configure with the tests/,$p' "$log" | grep -oE 'PlasmaWaylandProtocols|Python3' | sort -u | xargs)
+if [ $tests_status -ne 0 ] && [ -n "$missing_named" ]; then
+  pass "the tests' configure without their packages fails and names them ($missing_named)"
+else
+  fail "the tests' configure without their packages fails and names them (exit status $tests_status)"
+fi
+
+install_status=0
+run_logged "make install" make install PREFIX=$prefix || install_status=$?
+if [ $install_status -eq 0 ]; then pass "make install PREFIX=$prefix exits 0"; else
+  fail "make install PREFIX=$prefix exits 0, not $install_status"
+  sed -n '/^== make install/,$p' "$log" | tail -n 40
+fi
+for file in bin/brantivo share/applications/brantivo.desktop share/icons/hicolor/scalable/apps/brantivo.svg \
+  share/metainfo/io.github.brantivo.brantivo.metainfo.xml share/man/man1/brantivo.1.gz \
+  share/doc/brantivo/README.md share/doc/brantivo/copyright share/doc/brantivo/changelog.gz; do
+  if [ -s "$root$prefix/$file" ]; then pass "installed $prefix/$file"; else fail "installed $prefix/$file"; fi
+done
+version_status=0
+version_line=$(in_root "$prefix/bin/brantivo" --version 2>&1) || version_status=$?
+if [ $version_status -eq 0 ] && [[ $version_line == brantivo* ]]; then pass "brantivo --version: $version_line"; else
+  fail "brantivo --version: exit status $version_status, $version_line"; fi
+
+echo "(the whole output: $log; what the check changed in the root: $cache/changes)"
+exit $failed
