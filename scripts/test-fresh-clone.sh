@@ -3,8 +3,9 @@
 # `make run`, as root, in a minimal Debian 12 root made with debootstrap that
 # holds only build-essential, cmake, git and GoogleTest (libgtest-dev), as
 # developers' and CI's machines do; then `make install PREFIX=...` there.
-# Passes when make run exits 0 and its demonstration shows the watch URL on
-# the clipboard and the high tone, when the tests' configure without their
+# Passes when make run exits 0, its demonstration shows the watch URL on the
+# clipboard and the high tone and its configure names the test packages it
+# lacks, when the tests' configure without their
 # packages (BRANTIVO_TESTS=ON, as make test asks) fails and names one, and
 # when the program and its files are installed and `brantivo --version` runs.
 # Prints how long make run took.
@@ -111,6 +112,11 @@ if [ $run_status -eq 0 ]; then pass "make run exits 0"; else fail "make run exit
 if grep -qxF "  clipboard after:  $demo_url" "$log"; then pass "make run shows the URL on the clipboard"; else
   fail "make run shows the URL on the clipboard"; fi
 if grep -q '^  heard: *1000 Hz' "$log"; then pass "make run shows the high tone"; else fail "make run shows the high tone"; fi
+# GoogleTest is here, the tests' other packages are not: the configure leaves
+# the tests out and says which are missing.
+left_out=$(grep -m 1 -oE 'Tests left out \(BRANTIVO_TESTS=AUTO\), not installed: [^(]*' "$log" || true)
+if [ -n "$left_out" ]; then pass "make run's configure: $left_out"; else
+  fail "make run's configure names the missing test packages"; fi
 [ $run_status -eq 0 ] || { echo "make run's output:"; tail -n 40 "$log"; }
 
 # The tests, asked for as make test asks, find their packages missing here:
