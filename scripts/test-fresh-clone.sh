@@ -5,9 +5,9 @@
 # developers' and CI's machines do; then `make install PREFIX=...` there.
 # Passes when make run exits 0, its demonstration shows the watch URL on the
 # clipboard and the high tone and its configure names the test packages it
-# lacks, when the tests' configure without their
-# packages (BRANTIVO_TESTS=ON, as make test asks) fails and names one, and
-# when the program and its files are installed and `brantivo --version` runs.
+# lacks; when the tests' configure without those packages (BRANTIVO_TESTS=ON,
+# as make test asks) fails and names one; and when the program and its files
+# are installed and `brantivo --version` runs.
 # Prints how long make run took.
 #
 # Usage: test-fresh-clone.sh [COMMIT]
@@ -114,7 +114,7 @@ if grep -qxF "  clipboard after:  $demo_url" "$log"; then pass "make run shows t
 if grep -q '^  heard: *1000 Hz' "$log"; then pass "make run shows the high tone"; else fail "make run shows the high tone"; fi
 # GoogleTest is here, the tests' other packages are not: the configure leaves
 # the tests out and says which are missing.
-left_out=$(grep -m 1 -oE 'Tests left out \(BRANTIVO_TESTS=AUTO\), not installed: [^(]*' "$log" || true)
+left_out=$(grep -m 1 -oE 'Tests left out \(BRANTIVO_TESTS=AUTO\), not installed: [^(]*[^( ]' "$log" || true)
 if [ -n "$left_out" ]; then pass "make run's configure: $left_out"; else
   fail "make run's configure names the missing test packages"; fi
 [ $run_status -eq 0 ] || { echo "make run's output:"; tail -n 40 "$log"; }
