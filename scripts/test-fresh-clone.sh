@@ -47,7 +47,8 @@ commit=$(git -C "$checkout" rev-parse --verify --quiet "${1:-HEAD}^{commit}") ||
 choose_debian_mirror
 
 mkdir -p "$cache"
-# One check at a time in this root.
+# One check at a time in this root. Nothing run inside it inherits the lock
+# (9>&-): a process left behind there would hold it for good.
 exec 9>"$cache/lock"
 flock -n 9 || { echo "waiting for the check already running in $cache"; flock 9; }
 unmount_on_exit
@@ -56,7 +57,11 @@ unmount_on_exit
 
 # The root is remade when what it should hold changes.
 made_for="$suite ${developer_packages[*]}"
-unmount_all
+# What a check killed outright left running and mounted goes first.
+if [ -d "$root" ]; then
+  stop_processes_in_root
+  unmount_all
+fi
 if [ "$(cat "$cache/pristine.made" 2>/dev/null)" != "$made_for" ]; then
   echo "== making a Debian 12 root with ${developer_packages[*]} in $pristine (debootstrap --variant=minbase)"
   rm -f "$cache/pristine.made"
@@ -90,7 +95,7 @@ log=$cache/check.log
 run_logged() {
   echo "== $1" >>"$log"
   shift
-  in_root ${JOBS:+JOBS=$JOBS} sh -c "cd /root/brantivo && $*" >>"$log" 2>&1
+  in_root ${JOBS:+JOBS=$JOBS} sh -c "cd /root/brantivo && $*" >>"$log" 2>&1 9>&-
 }
 failed=0
 fail() {
@@ -100,7 +105,7 @@ fail() {
 pass() { echo "ok     $1"; }
 
 echo "== $(git -C "$checkout" log -1 --format='%h %s' "$commit" | cut -c1-100)"
-in_root git clone -q /srv/brantivo.git /root/brantivo
+in_root git clone -q /srv/brantivo.git /root/brantivo 9>&-
 
 start=$(date +%s%N)
 run_status=0
@@ -142,7 +147,7 @@ for file in bin/brantivo share/applications/brantivo.desktop share/icons/hicolor
   if [ -s "$root$prefix/$file" ]; then pass "installed $prefix/$file"; else fail "installed $prefix/$file"; fi
 done
 version_status=0
-version_line=$(in_root "$prefix/bin/brantivo" --version 2>&1) || version_status=$?
+version_line=$(in_root "$prefix/bin/brantivo" --version 2>&1 9>&-) || version_status=$?
 if [ $version_status -eq 0 ] && [[ $version_line == brantivo* ]]; then pass "brantivo --version: $version_line"; else
   fail "brantivo --version: exit status $version_status, $version_line"; fi
 
