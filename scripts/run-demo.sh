@@ -12,6 +12,9 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$brantivo"
 fi
 
+# The demonstration's clipboard peer; make run installs it on Debian.
+command -v xclip >/dev/null || { echo "run-demo.sh: xclip is not installed; it puts the sample text on the private display's clipboard" >&2; exit 1; }
+
 work=$(mktemp -d)
 . "$(dirname "$0")/private-display.sh"
 trap 'stop_private_display; rm -rf "$work"' EXIT
