@@ -7,6 +7,7 @@
 #include "runtime/loaded_symbol.hpp"
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 namespace {
 
@@ -17,6 +18,12 @@ void* opengl = nullptr;
 const toolkit_calls* load_window_toolkit()
 {
     static toolkit_calls calls;
+    // Mesa's software renderer starts a thread per core, and glibc gives each
+    // new thread a heap of its own, reserving 64 MiB of address space apiece:
+    // 2.9 GB in all on 15 cores, where two shared heaps make 0.8 GB. Under a
+    // limit of address space (ulimit -v) the renderer does not survive a
+    // failed reservation, so the window's threads share the heaps there are.
+    mallopt(M_ARENA_MAX, 2);
     // The names of the libraries the build was made against
     // (CMakeLists.txt beside this file).
     opengl = dlopen(BRANTIVO_OPENGL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
