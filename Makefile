@@ -117,9 +117,11 @@ test-package: test-deps package
 
 package-windows: windows
 	cd $(WIN_BUILD) && cpack -G ZIP
+	cmake --build $(WIN_BUILD) --target setup
 
 test-package-windows: package-windows
 	tests/package/zip_test.sh $(WIN_BUILD)
+	tests/package/setup_test.sh $(WIN_BUILD)
 
 # Honours PREFIX and DESTDIR.
 install: build

@@ -2,8 +2,8 @@
 ; for the current user alone, without administrator rights, gives it a
 ; Start-menu shortcut with a shortcut key, and an uninstaller that the apps
 ; list (Settings, Apps) shows. packaging/CMakeLists.txt runs makensis on it
-; with VERSION, FILE_VERSION (four numbers), PUBLISHER, EXE, README, LICENSE,
-; ICON and OUTFILE defined.
+; with VERSION, FILE_VERSION (four numbers), PUBLISHER, COPYRIGHT, EXE,
+; README, LICENSE, ICON and OUTFILE defined.
 ;
 ; Command line, besides NSIS's own /S (silent) and /D=FOLDER (the folder):
 ;   /HOTKEY=KEYS   the shortcut key, as Ctrl+Alt+F8, Ctrl+Shift+K, F7...;
@@ -13,7 +13,9 @@
 ; A /HOTKEY that names no key ends setup with status 2 before it changes
 ; anything.
 
-Unicode true
+; A 64-bit setup for the 64-bit program: it runs where brantivo.exe does, and
+; wine64 runs it without 32-bit wine.
+Target amd64-unicode
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
 
@@ -49,7 +51,7 @@ VIAddVersionKey /LANG=1033 ProductName "${APP}"
 VIAddVersionKey /LANG=1033 ProductVersion "${VERSION}"
 VIAddVersionKey /LANG=1033 FileVersion "${VERSION}"
 VIAddVersionKey /LANG=1033 CompanyName "${PUBLISHER}"
-VIAddVersionKey /LANG=1033 LegalCopyright "Copyright (c) ${PUBLISHER}"
+VIAddVersionKey /LANG=1033 LegalCopyright "${COPYRIGHT}"
 VIAddVersionKey /LANG=1033 FileDescription "${APP} ${VERSION} setup"
 
 Var HotKey
@@ -164,7 +166,7 @@ Function ShortcutKey
     ${If} $3 = 0
       ${If} $0 == "get"
         ; IShellLinkW::GetHotkey (12) writes a WORD.
-        System::Call '$2->12(*i 0 .r5) i .r3'
+        System::Call '$2->12(*i 0 r5) i .r3'
         ${If} $3 = 0
           IntOp $HotKey $5 & 0xFFFF
         ${EndIf}
