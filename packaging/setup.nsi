@@ -44,7 +44,6 @@ BrandingText "${APP} ${VERSION}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
-!define MUI_FINISHPAGE_NOAUTOCLOSE
 
 VIProductVersion "${FILE_VERSION}"
 VIAddVersionKey /LANG=1033 ProductName "${APP}"
@@ -217,6 +216,8 @@ Function HotKeyPage
   IntOp $1 ${HOTKEYF_CONTROL} | ${HOTKEYF_ALT}
   SendMessage $HotKeyControl ${HKM_SETRULES} $0 $1
   SendMessage $HotKeyControl ${HKM_SETHOTKEY} $HotKey 0
+  ; The keys pressed first go into the field; Enter goes on.
+  ${NSD_SetFocus} $HotKeyControl
   nsDialogs::Show
 FunctionEnd
 

@@ -4,7 +4,8 @@
 # files, the Start-menu shortcut (its target and key read from the .lnk file
 # itself), the apps list's entry, a whole run of the installed brantivo.exe,
 # setup again over it with and without /HOTKEY, and the silent uninstall,
-# after which nothing of it is left.
+# after which nothing of it is left; then setup with its pages, as a user
+# runs it.
 # The setup's own icon and version come first, read with icoutils' wrestool.
 # Run by `make test-package-windows` (and so by `make test-windows`).
 # Usage: setup_test.sh WINDOWS_BUILD_DIR
@@ -101,7 +102,8 @@ expect "apps list: silent uninstaller" "$(registry_value QuietUninstallString)" 
 # The installed program does a whole run: the link after advertisement data,
 # other text left alone.
 echo "a whole run of the installed brantivo.exe:"
-windows "$build/tests/windows/brantivo_exe_check.exe" "$folder\\brantivo.exe" whole-run | sed 's/^/  /'
+# (Its files go into brantivo_exe.run in the folder it runs in.)
+(cd "$work" && windows "$build/tests/windows/brantivo_exe_check.exe" "$folder\\brantivo.exe" whole-run) | sed 's/^/  /'
 expect "the installed brantivo.exe: its whole runs" "${PIPESTATUS[0]}" 0
 
 # Setup again over the install, as a newer one is run: one install, in the
@@ -140,6 +142,39 @@ expect "uninstalled: no file named Brantivo in the prefix" \
   "$(find "$WINEPREFIX/drive_c" -iname '*brantivo*' | sed "s|^$WINEPREFIX/||")" ""
 check "uninstalled: no apps list entry" test "$(entries)" -eq 0
 expect "uninstalled: the user's registry names Brantivo nowhere" "$(user_registry_mentions)" 0
+
+# Setup as a user runs it: the keys pressed on its first page, the shortcut
+# key's field, become the shortcut's; Enter goes on, and once it has
+# installed, Enter on its last page ends it. (x11_window types them at the X
+# server, which wine passes on as Windows' keyboard would.)
+if cc -O2 -o "$work/x11_window" "$root/tests/windows/x11_window.c" -lX11 -lXtst; then
+  "$wine" "$setup" >/dev/null 2>&1 </dev/null &
+  setup_pid=$!
+  # The last page's caption is NSIS's Modern UI's: the name and a space.
+  # It may come before the page is ready for keys: Enter until setup ends.
+  if "$work/x11_window" "Brantivo Setup" keys Control_L+Shift_L+F7 Return >/dev/null; then
+    for _ in $(seq 60); do
+      kill -0 "$setup_pid" 2>/dev/null || break
+      "$work/x11_window" "Brantivo Setup " keys Return >/dev/null 2>&1
+      sleep 0.5
+    done
+  fi
+  if kill -0 "$setup_pid" 2>/dev/null; then
+    kill "$setup_pid"
+    fail "setup with its pages: its pages never came or it did not end"
+  fi
+  wait "$setup_pid"
+  expect "setup with its pages: the key typed into its field" "$(shortcut_line 'hot key')" "0x0376 (Ctrl+Shift+F7)"
+  expect "setup with its pages: the shortcut starts the installed brantivo.exe" "$(shortcut_line target)" \
+    "$folder\\brantivo.exe"
+  windows "$folder\\uninstall.exe" /S >/dev/null
+  for _ in $(seq 150); do
+    [ -e "$installed" ] || break
+    sleep 0.2
+  done
+else
+  fail "setup with its pages: x11_window.c did not build"
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
