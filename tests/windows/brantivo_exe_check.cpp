@@ -342,7 +342,7 @@ void failed_run(const std::string& name, const std::string& arguments)
     }
     expect_text(name + ": exit status", std::to_string(run.status()), "1");
     const std::string errors = run.errors();
-    const std::size_t lines = std::count(errors.begin(), errors.end(), '\n');
+    const auto lines = std::count(errors.begin(), errors.end(), '\n');
     expect_text(name + ": one line on standard error", std::to_string(lines) + (lines == 1 ? "" : ": " + errors), "1");
     expect_text(name + ": the copied text stays", clipboard_text(), ad_data);
 }

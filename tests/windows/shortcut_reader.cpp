@@ -111,7 +111,7 @@ int print_shortcut(const reader& file)
     // The strings that follow, in this order, each where its flag is set:
     // name, relative path, working folder, arguments, icon location.
     std::string icon = "(none)";
-    const bool wide = flags & is_unicode;
+    const bool wide = (flags & is_unicode) != 0;
     for (std::uint32_t flag = 0x4; flag <= 0x40; flag <<= 1) {
         if (!(flags & flag))
             continue;
