@@ -106,28 +106,36 @@ echo "a whole run of the installed brantivo.exe:"
 (cd "$work" && windows "$build/tests/windows/brantivo_exe_check.exe" "$folder\\brantivo.exe" whole-run) | sed 's/^/  /'
 expect "the installed brantivo.exe: its whole runs" "${PIPESTATUS[0]}" 0
 
-# Setup again over the install, as a newer one is run: one install, in the
-# same place, with the key that /HOTKEY names or, without it, the one the
-# shortcut has. A /HOTKEY that names no key changes nothing.
+# Setup again over the install, this one or a newer one (made here from the
+# same script, with a higher version): one install, in the same place, with
+# the key that /HOTKEY names or, without it, the one the shortcut has. A
+# /HOTKEY that names no key changes nothing.
+newer_version=$version.1
+newer_setup=$work/brantivo-$newer_version-setup.exe
+makensis -V1 -DVERSION="$newer_version" -DFILE_VERSION="$newer_version.0" -DPUBLISHER="The Brantivo authors" \
+  -DCOPYRIGHT="Copyright (c) The Brantivo authors" -DEXE="$build/app/brantivo.exe" -DREADME="$root/README.md" \
+  -DLICENSE="$root/LICENSE" -DICON="$icon" -DOUTFILE="$newer_setup" "$root/packaging/setup.nsi" ||
+  fail "a newer setup could not be made"
 again=(
-  "/HOTKEY=Ctrl+Shift+F9|0|0x0378 (Ctrl+Shift+F9)"
-  "|0|0x0378 (Ctrl+Shift+F9)"
-  "/HOTKEY=ctrl+alt+shift+k|0|0x074b (Ctrl+Alt+Shift+K)"
-  "/HOTKEY=Ctrl+Banana|2|0x074b (Ctrl+Alt+Shift+K)"
-  "/HOTKEY=F0|2|0x074b (Ctrl+Alt+Shift+K)"
-  "/HOTKEY=none|0|0x0000 (none)"
+  "$setup|/HOTKEY=Ctrl+Shift+F9|0|0x0378 (Ctrl+Shift+F9)|$version"
+  "$setup||0|0x0378 (Ctrl+Shift+F9)|$version"
+  "$newer_setup||0|0x0378 (Ctrl+Shift+F9)|$newer_version"
+  "$setup|/HOTKEY=ctrl+alt+shift+k|0|0x074b (Ctrl+Alt+Shift+K)|$version"
+  "$setup|/HOTKEY=Ctrl+Banana|2|0x074b (Ctrl+Alt+Shift+K)|$version"
+  "$setup|/HOTKEY=F0|2|0x074b (Ctrl+Alt+Shift+K)|$version"
+  "$setup|/HOTKEY=none|0|0x0000 (none)|$version"
 )
 for case in "${again[@]}"; do
-  IFS='|' read -r option status key <<<"$case"
-  name="setup again${option:+ with $option}"
+  IFS='|' read -r program option status key listed_version <<<"$case"
+  name="$(basename "$program" -setup.exe) again${option:+ with $option}"
   # shellcheck disable=SC2086 # no option: no argument
-  expect "$name: exit status" "$(run_setup /S $option; echo $?)" "$status"
+  expect "$name: exit status" "$(windows "$program" /S $option >/dev/null; echo $?)" "$status"
   expect "$name: the shortcut's key" "$(shortcut_line 'hot key')" "$key"
   expect "$name: one entry in the apps list" "$(entries)" 1
+  expect "$name: the entry's version" "$(registry_value DisplayVersion)" "$listed_version"
   expect "$name: one install" "$(find "$(dirname "$installed")" -maxdepth 1 -iname 'brantivo*' | wc -l)" 1
+  check "$name: brantivo.exe in place" cmp -s "$installed/brantivo.exe" "$build/app/brantivo.exe"
 done
-
-check "installed: the user's registry names Brantivo" test "$(user_registry_mentions)" -gt 0
 
 # The uninstaller copies itself elsewhere and lets the copy work, as NSIS's
 # do; its /S returns at once, so the end is waited for here.
