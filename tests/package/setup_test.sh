@@ -15,11 +15,7 @@ set -uo pipefail
 source "$(dirname "$0")/package_checks.sh"
 build=$(realpath "${1:-$root/build-win}")
 setup=$build/brantivo-$version-setup.exe
-if [ ! -f "$setup" ]; then
-  echo "FAILED no setup $setup"
-  exit 1
-fi
-echo "setup: $setup"
+release_file setup "$setup"
 
 # What Explorer shows of the setup file itself: its icon, Brantivo's (wrestool
 # rebuilds an .ico from the group's resources, with the group's own entry

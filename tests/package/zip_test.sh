@@ -9,11 +9,7 @@ set -uo pipefail
 source "$(dirname "$0")/package_checks.sh"
 build=$(realpath "${1:-$root/build-win}")
 zip=$build/brantivo-$version-win64.zip
-if [ ! -f "$zip" ]; then
-  echo "FAILED no zip $zip"
-  exit 1
-fi
-echo "zip: $zip"
+release_file zip "$zip"
 
 expect "the zip's files" "$(unzip -Z1 "$zip" | sort)" "$(printf '%s\n' LICENSE README.md brantivo.exe | sort)"
 check "the zip is intact" unzip -tqq "$zip"

@@ -56,27 +56,8 @@ public:
         : out_path_("brantivo_exe.run\\" + name + ".out"), err_path_("brantivo_exe.run\\" + name + ".err")
     {
         CreateDirectoryA("brantivo_exe.run", nullptr);
-        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-        const auto open = [&](const std::string& path) {
-            return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                               CREATE_ALWAYS, 0, nullptr);
-        };
-        HANDLE out = open(out_path_);
-        HANDLE err = open(err_path_);
-        HANDLE in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inherited, OPEN_EXISTING, 0, nullptr);
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = in;
-        startup.hStdOutput = out;
-        startup.hStdError = err;
-        std::string command = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
         started_ = GetTickCount64();
-        started_ok_ = CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                     &startup, &process_);
-        CloseHandle(out);
-        CloseHandle(err);
-        CloseHandle(in);
+        started_ok_ = start_program(exe, arguments, out_path_, err_path_, process_);
         if (!started_ok_)
             fail(name + ": " + exe + " did not start (error " + std::to_string(GetLastError()) + ")");
     }

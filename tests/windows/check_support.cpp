@@ -122,26 +122,41 @@ std::string program_beside(const std::string& file_name)
     return self.substr(0, self.find_last_of('\\') + 1) + file_name;
 }
 
+bool start_program(const std::string& path, const std::string& arguments, const std::string& output_file,
+                   const std::string& error_file, PROCESS_INFORMATION& process)
+{
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const auto open = [&](const std::string& file, DWORD access, DWORD creation) {
+        return CreateFileA(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, creation, 0, nullptr);
+    };
+    HANDLE in = open("NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE out = open(output_file, GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE err = open(error_file, GENERIC_WRITE, CREATE_ALWAYS);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    std::string command = "\"" + path + "\"" + (arguments.empty() ? "" : " " + arguments);
+    const bool started =
+        CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(in);
+    CloseHandle(out);
+    CloseHandle(err);
+    return started;
+}
+
 other_program::other_program(const std::string& path, const std::string& arguments, const char* ready_event_name,
                              DWORD end_wait_ms)
     : end_wait_ms_(end_wait_ms)
 {
     ready_ = CreateEventA(nullptr, TRUE, FALSE, ready_event_name);
-    std::string command = "\"" + path + "\" " + arguments;
     // What it prints would come between the cases' lines.
-    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    HANDLE nothing = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = nothing;
-    startup.hStdError = nothing;
-    const bool started = CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process_);
-    CloseHandle(nothing);
+    const bool started = start_program(path, arguments, "NUL", "NUL", process_);
     // A text of 512 MiB takes a while to put under wine.
     if (!started || WaitForSingleObject(ready_, 60000) != WAIT_OBJECT_0) {
-        std::printf("%s did not start\n", command.c_str());
+        std::printf("%s %s did not start\n", path.c_str(), arguments.c_str());
         std::exit(2);
     }
 }

@@ -31,6 +31,11 @@ void empty_clipboard();
 // reads it; "(clipboard locked)" when it cannot be opened.
 std::string clipboard_text();
 
+// Starts PATH with ARGUMENTS, its standard input NUL, its standard output and
+// error written into these files (NUL for none).
+bool start_program(const std::string& path, const std::string& arguments, const std::string& output_file,
+                   const std::string& error_file, PROCESS_INFORMATION& process);
+
 // The full path of a program in the folder of this one.
 std::string program_beside(const std::string& file_name);
 std::string this_program();
