@@ -30,7 +30,8 @@ SetCompressor /SOLID lzma
 !define SHORTCUT "$SMPROGRAMS\${APP}.lnk"
 ; Ctrl+Alt+F8. A function key types no character on any keyboard layout, with
 ; any modifier (Ctrl+Alt is AltGr, which on many layouts types a character
-; with a letter); Windows, browsers and Office bind nothing to Ctrl+Alt+F8.
+; with a letter), and Ctrl+Alt+F8 is not among the keys that Windows, the
+; common browsers and Office are known to bind.
 ; The word is IShellLink's: the key's virtual-key code in the low byte, its
 ; HOTKEYF_ modifiers in the high byte.
 !define DEFAULT_HOTKEY 0x0677
