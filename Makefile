@@ -110,9 +110,12 @@ test-fresh-clone:
 # The releases. The Debian package: the program built in a tree of its own
 # with Debian's hardening flags, stripped and packed by CPack with the
 # dependencies dpkg-shlibdeps finds in it. The Windows zip: the exe that
-# test-windows checks, with the README and the licence. test-package installs
-# the package into a throwaway root and runs lintian; test-package-windows
-# looks into the zip.
+# test-windows checks, with the README and the licence; the Windows setup
+# (NSIS) installs the same three; the checks' zip holds the Windows checks for
+# ctest on a Windows machine. test-package installs the package into a
+# throwaway root and runs lintian; test-package-windows looks into the zips,
+# runs the checks' zip's ctest under wine, and runs the setup, the installed
+# program and the uninstaller under wine in a fresh wine prefix.
 PACKAGE_BUILD ?= build-package
 .PHONY: package test-package package-windows test-package-windows
 package:
@@ -126,9 +129,11 @@ test-package: test-deps package
 
 package-windows: windows
 	cd $(WIN_BUILD) && cpack -G ZIP
+	cmake --build $(WIN_BUILD) --target setup windows_checks_zip
 
 test-package-windows: package-windows
 	tests/package/zip_test.sh $(WIN_BUILD)
+	tests/package/setup_test.sh $(WIN_BUILD)
 
 # Honours PREFIX and DESTDIR.
 install: build

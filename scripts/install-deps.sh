@@ -18,7 +18,7 @@ test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-d
   lintian man-db file appstream desktop-file-utils)
 package_packages=(dpkg-dev)
 windows_packages=(cmake make gcc libc6-dev libx11-dev libxtst-dev xz-utils patch mingw-w64
-  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix wine wine64 xvfb xclip unzip)
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix wine wine64 xvfb xclip unzip nsis librsvg2-bin icoutils)
 debian_root_packages=(debootstrap debian-archive-keyring util-linux)
 
 case "${1:-test}" in

@@ -1,6 +1,6 @@
 # What the release checks share; sourced. Sets $root (the checkout), $version
 # (the one in the project() line of CMakeLists.txt), $work (a scratch folder,
-# removed on exit) and the checks' counting helpers.
+# removed on exit), the checks' counting helpers and release_file.
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d)
@@ -24,3 +24,13 @@ if [ -z "$version" ]; then
   echo "FAILED no version in the project() line of CMakeLists.txt"
   exit 1
 fi
+
+# release_file WHAT PATH: says which file is checked; ends the check when make
+# has not made it.
+release_file() {
+  if [ ! -f "$2" ]; then
+    echo "FAILED no $1 $2"
+    exit 1
+  fi
+  echo "$1: $2"
+}

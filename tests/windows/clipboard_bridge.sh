@@ -2,11 +2,12 @@
 # The Win32 clipboard backend against another program. Wine hands its
 # clipboard to and from the X11 CLIPBOARD selection, so xclip at the X server
 # stands in for the Windows programs a user copies from and pastes into.
-# Usage: clipboard_bridge.sh WINE CLIPBOARD_CHECK_EXE
+# Usage: clipboard_bridge.sh WINE CLIPBOARD_CHECK_EXE BRANTIVO_EXE
 set -uo pipefail
 
 wine=$1
 check=$2
+exe=$3
 source "$(dirname "$0")/wine_checks.sh"
 
 read_clipboard() {
@@ -34,6 +35,13 @@ expect "written text pastes in another program" "$(x_clipboard_after_write "$url
 
 # The program that wrote the text has ended; the text outlives it.
 expect "written text reads back in a later program" "$(read_clipboard)" "$url"
+
+# brantivo.exe between two X programs: advertisement data copied in one, the
+# link pasted in the other.
+printf %s "$ad_data" | x_copy
+"$wine" "$exe" >/dev/null 2>&1 </dev/null
+expect "brantivo.exe: exit status after text copied in an X program" "$?" 0
+expect "brantivo.exe: its link pastes in an X program" "$(x_clipboard_after_write "$url")" "$url"
 
 printf '\x89PNG\r\n\x1a\n' | x_copy image/png
 expect "an image copied in another program reads as empty" "$(read_clipboard)" ""

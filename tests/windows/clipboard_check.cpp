@@ -8,6 +8,7 @@
 // The cases with owners that render late start clipboard_owner.exe, which is
 // built beside it.
 
+#include "check_support.hpp"
 #include "clipboard.hpp"
 
 #include <windows.h>
@@ -23,82 +24,10 @@
 namespace {
 
 using namespace std::string_literals;
+using namespace check;
 
 // The hold mode opens the clipboard, then signals this event.
 constexpr const char* held_event_name = "brantivo-clipboard-check-held";
-
-int passed = 0;
-int failed = 0;
-
-std::string printable(std::string_view bytes)
-{
-    std::string out = "\"";
-    for (const unsigned char byte : bytes) {
-        if (byte >= 32 && byte < 127 && byte != '"' && byte != '\\') {
-            out += static_cast<char>(byte);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            out += escaped;
-        }
-    }
-    return out + "\"";
-}
-
-void expect_text(const std::string& name, std::string_view got, std::string_view expected)
-{
-    if (got == expected) {
-        ++passed;
-        std::printf("ok     %s\n", name.c_str());
-    } else {
-        ++failed;
-        std::printf("FAILED %s: expected %s, got %s\n", name.c_str(), printable(expected).c_str(),
-                    printable(got).c_str());
-    }
-    std::fflush(stdout);
-}
-
-// Only catches a wait that never ends, or that lasts as long as the owner it
-// waits for: far above what the check takes.
-void expect_within(const std::string& name, ULONGLONG took_ms, ULONGLONG bound_ms)
-{
-    if (took_ms <= bound_ms) {
-        ++passed;
-        std::printf("ok     %s\n", name.c_str());
-    } else {
-        ++failed;
-        std::printf("FAILED %s: took %llu ms, more than %llu ms\n", name.c_str(), took_ms, bound_ms);
-    }
-    std::fflush(stdout);
-}
-
-// Puts a block of exactly these bytes on the clipboard in `format`, the way
-// another program would, without going through the code under test.
-void put_block(UINT format, std::string_view bytes)
-{
-    if (!OpenClipboard(nullptr)) {
-        std::printf("cannot open the clipboard to set up a case\n");
-        std::exit(2);
-    }
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
-    GlobalUnlock(block);
-    SetClipboardData(format, block);
-    CloseClipboard();
-}
-
-void put_text(std::string_view text)
-{
-    put_block(CF_TEXT, std::string(text) + '\0');
-}
-
-void empty_clipboard()
-{
-    OpenClipboard(nullptr);
-    EmptyClipboard();
-    CloseClipboard();
-}
 
 // The CF_TEXT block as it lies on the clipboard, every byte of it.
 std::string raw_text_block()
@@ -114,71 +43,10 @@ std::string raw_text_block()
     return bytes;
 }
 
-// Another program at the clipboard, started once it is in place there, which
-// it tells by signalling the named event. When it has served its case it is
-// given `end_wait_ms` to end by itself, and is ended after that.
-class other_program {
-public:
-    other_program(const std::string& path, const std::string& arguments, const char* ready_event_name,
-                  DWORD end_wait_ms)
-        : end_wait_ms_(end_wait_ms)
-    {
-        ready_ = CreateEventA(nullptr, TRUE, FALSE, ready_event_name);
-        std::string command = "\"" + path + "\" " + arguments;
-        // What it prints would come between the cases' lines.
-        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-        HANDLE nothing = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = nothing;
-        startup.hStdError = nothing;
-        const bool started = CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                            nullptr, &startup, &process_);
-        CloseHandle(nothing);
-        if (!started || WaitForSingleObject(ready_, 10000) != WAIT_OBJECT_0) {
-            std::printf("%s did not start\n", command.c_str());
-            std::exit(2);
-        }
-    }
-    ~other_program()
-    {
-        if (WaitForSingleObject(process_.hProcess, end_wait_ms_) != WAIT_OBJECT_0) {
-            TerminateProcess(process_.hProcess, 0);
-            WaitForSingleObject(process_.hProcess, 10000);
-        }
-        CloseHandle(process_.hProcess);
-        CloseHandle(process_.hThread);
-        CloseHandle(ready_);
-    }
-    other_program(const other_program&) = delete;
-    other_program& operator=(const other_program&) = delete;
-
-private:
-    DWORD end_wait_ms_;
-    HANDLE ready_ = nullptr;
-    PROCESS_INFORMATION process_{};
-};
-
-std::string this_program()
-{
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    return self;
-}
-
 // Another process of this program in hold mode, which ends by itself.
 other_program clipboard_holder(int milliseconds)
 {
     return {this_program(), "hold " + std::to_string(milliseconds), held_event_name, 10000};
-}
-
-// clipboard_owner.exe, which is built beside this program.
-other_program clipboard_owner(const std::string& arguments)
-{
-    const std::string self = this_program();
-    return {self.substr(0, self.find_last_of('\\') + 1) + "clipboard_owner.exe", arguments,
-            "brantivo-clipboard-owner-ready", 0};
 }
 
 int hold_clipboard(int milliseconds)
@@ -319,6 +187,5 @@ int main(int argc, char** argv)
     write_cases();
     held_clipboard_cases();
     rendering_owner_cases();
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return finish();
 }
