@@ -598,6 +598,30 @@ a_text_without_the_key_stays() {
   expect_everywhere "after Brantivo's exit" "no key in this text"
 }
 
+# An empty clipboard: no id, the low tone, and the run ends a second after
+# its start, as with a text without one. KWin 5 announces no selection at all
+# then, where others announce an empty one: the reader must not wait for it.
+# (wl-paste waits for it on KWin 5: no types within 2 s, or none said, is
+# empty.)
+clipboard_is_empty() {
+  local types
+  types=$(in_session timeout 2 wl-paste --list-types </dev/null 2>/dev/null || true)
+  [ -z "$types" ]
+}
+an_empty_clipboard_is_no_id() {
+  local begin took
+  in_session timeout 10 wl-copy --clear </dev/null >/dev/null 2>&1 || fail "wl-copy --clear failed"
+  wait_for 10 clipboard_is_empty || fail "wl-copy --clear left '$(wayland_text)' on the clipboard"
+  begin=$(date +%s%N)
+  run_brantivo
+  took=$((($(date +%s%N) - begin) / 1000000))
+  expect_tone 44 1
+  # 1 s and the start's few milliseconds; a reader that waits for an
+  # announcement first takes a second more.
+  [ $took -ge 950 ] && [ $took -le 1700 ] || fail "with an empty clipboard Brantivo ran $took ms, expected about 1000"
+  clipboard_is_empty || fail "the empty clipboard now holds '$(wayland_text)'"
+}
+
 a_zero_byte_before_the_key() {
   printf 'before\0 "addocid": "%s"' "$id" >"$work/zero.txt"
   chmod 644 "$work/zero.txt"
@@ -721,6 +745,7 @@ else
   run_case "the keeper ends once something else is copied" the_keeper_ends_when_replaced
   run_case "Brantivo binds the data-control protocol offered, ext before wlr" binds_the_offered_protocol
   run_case "a text without the key stays as it was" a_text_without_the_key_stays
+  run_case "an empty clipboard: the low tone after a second, the clipboard still empty" an_empty_clipboard_is_no_id
   run_case "a zero byte before the key: no id, the text stays" a_zero_byte_before_the_key
   [ -z "$with_x" ] || run_case "X11 copy, then Brantivo" x11_copy_then_brantivo
 fi
