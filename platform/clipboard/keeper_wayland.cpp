@@ -14,6 +14,8 @@
 #include "data_control_wayland.hpp"
 #include "keeper_channel.hpp"
 
+#include "runtime/wayland/exchange_wayland.hpp"
+
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -275,29 +277,6 @@ void handle_message(keeper& k)
     k.channel = -1;
 }
 
-// Dispatches what has come from the compositor and gets ready to read more;
-// false when the connection failed (it is dropped then).
-bool prepare_reading(keeper& k, short& events)
-{
-    wl_display* display = k.connection.display;
-    while (wl_display_prepare_read(display) != 0) {
-        if (wl_display_dispatch_pending(display) < 0) {
-            lose_connection(k);
-            return false;
-        }
-    }
-    events = POLLIN;
-    if (wl_display_flush(display) < 0) {
-        if (errno != EAGAIN) {
-            wl_display_cancel_read(display);
-            lose_connection(k);
-            return false;
-        }
-        events |= POLLOUT;
-    }
-    return true;
-}
-
 // Brantivo has ended and nothing of ours is the selection any more: once the
 // last reader has its text, we are done.
 bool keeping_done(const keeper& k)
@@ -314,10 +293,9 @@ struct waits {
     int display_at = -1;
     int channel_at = -1;
 
-    // Whether the descriptor at `at` (-1: not waited on) has any of
-    // `events`, or any event at all.
-    bool ready(int at, short events) const { return at >= 0 && (fds[at].revents & events) != 0; }
-    bool woke(int at) const { return at >= 0 && fds[at].revents != 0; }
+    // What the descriptor at `at` (-1: not waited on) woke with, if anything.
+    short events_at(int at) const { return at >= 0 ? fds[at].revents : 0; }
+    bool woke(int at) const { return events_at(at) != 0; }
 };
 
 waits what_to_wait_for(const keeper& k, bool reading, short display_events)
@@ -364,21 +342,6 @@ void serve_readers(keeper& k, const waits& w)
     std::erase_if(k.transfers, [](const transfer& t) { return t.fd < 0; });
 }
 
-// Reads what the compositor sent, when there is something, and dispatches
-// it; the connection is dropped when it fails.
-void handle_display(keeper& k, bool readable)
-{
-    wl_display* display = k.connection.display;
-    if (!readable) {
-        wl_display_cancel_read(display);
-    } else if (wl_display_read_events(display) < 0) {
-        lose_connection(k);
-        return;
-    }
-    if (wl_display_dispatch_pending(display) < 0)
-        lose_connection(k);
-}
-
 } // namespace
 
 void keep_wayland_clipboard(int channel)
@@ -390,8 +353,12 @@ void keep_wayland_clipboard(int channel)
     // when it writes.
     connect_keeper(k);
     for (;;) {
-        short display_events = 0;
-        const bool reading = k.connection.display && prepare_reading(k, display_events);
+        // Dispatches what has come from the compositor and gets ready to
+        // read more.
+        const short display_events = k.connection.display ? begin_exchange(k.connection.display) : 0;
+        if (k.connection.display && display_events == 0)
+            lose_connection(k);
+        const bool reading = display_events != 0;
         drop_cancelled_sources(k);
         if (keeping_done(k))
             _exit(0);
@@ -403,8 +370,8 @@ void keep_wayland_clipboard(int channel)
         }
         // The readers first: reading the compositor's events may add more.
         serve_readers(k, w);
-        if (reading)
-            handle_display(k, w.ready(w.display_at, POLLIN | POLLERR | POLLHUP));
+        if (reading && !end_exchange(k.connection.display, w.events_at(w.display_at)))
+            lose_connection(k);
         if (w.woke(w.channel_at))
             handle_message(k);
     }
