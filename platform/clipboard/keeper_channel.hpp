@@ -18,6 +18,14 @@
 // The longest text a message may carry: the longest a read takes.
 inline constexpr std::size_t largest_message = read_limits::largest_text;
 
+// How long Brantivo waits for the keeper's answer, and how long the keeper
+// may take to take the clipboard once it has the text: clearly less, so that
+// the answer it gives is the one Brantivo goes by. A keeper that cannot own
+// the clipboard within its time gives up, and takes it neither then nor
+// later.
+inline constexpr std::chrono::milliseconds keeper_answer_wait{1000};
+inline constexpr std::chrono::milliseconds keeper_take_limit{800};
+
 // The keeper's answer, owned or not, says that it is done with the message:
 // on success a reader asking now finds the new text, on failure the old one.
 // None: the keeper is gone, or did not answer by the deadline.

@@ -34,8 +34,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Brantivo waits a second for the keeper's answer; the keeper answers before.
-constexpr auto take_deadline = 800ms;
 constexpr auto connect_deadline = 1s;
 // A reader that takes nothing for this long is dropped; the number of readers
 // served at once is bounded too, so that no reader can use up our descriptors
@@ -182,9 +180,9 @@ void on_finished(void* data, wl_proxy* device)
 
 const data_device_listener device_listener{on_data_offer, on_selection, on_finished, on_primary_selection};
 
-void connect_keeper(keeper& k)
+void connect_keeper(keeper& k, steady::time_point deadline)
 {
-    if (!connect_data_control(k.connection, steady::now() + connect_deadline))
+    if (!connect_data_control(k.connection, deadline))
         return;
     k.device = get_data_device(k.connection);
     if (k.device)
@@ -234,8 +232,10 @@ void drop_cancelled_sources(keeper& k)
 // not owned, stays true.)
 bool take_clipboard(keeper& k, std::string text)
 {
+    // A connection made anew counts into the time the answer may take.
+    const auto deadline = steady::now() + keeper_take_limit;
     if (!k.connection.display)
-        connect_keeper(k);
+        connect_keeper(k, deadline);
     if (!k.connection.display || !k.device)
         return false;
     auto taken = std::make_unique<source>();
@@ -254,7 +254,7 @@ bool take_clipboard(keeper& k, std::string text)
     set_selection(k.device, taken->proxy);
     source& ours = *taken;
     k.sources.push_back(std::move(taken));
-    if (!roundtrip_before(k.connection.display, steady::now() + take_deadline)) {
+    if (!roundtrip_before(k.connection.display, deadline)) {
         if (wl_display_get_error(k.connection.display) != 0)
             lose_connection(k);
         else
@@ -351,7 +351,7 @@ void keep_wayland_clipboard(int channel)
     k.transfers.reserve(most_transfers);
     // Connecting takes a moment, spent here while Brantivo starts rather than
     // when it writes.
-    connect_keeper(k);
+    connect_keeper(k, steady::now() + connect_deadline);
     for (;;) {
         // Dispatches what has come from the compositor and gets ready to
         // read more.
