@@ -230,12 +230,11 @@ void drop_cancelled_sources(keeper& k)
 // deadline may still have made it the selection; destroying it then empties
 // the clipboard rather than bring the old text back, and the answer we gave,
 // not owned, stays true.)
-bool take_clipboard(keeper& k, std::string text)
+bool take_clipboard(keeper& k, std::string text, steady::time_point take_by)
 {
     // A connection made anew counts into the time the answer may take.
-    const auto deadline = steady::now() + keeper_take_limit;
     if (!k.connection.display)
-        connect_keeper(k, deadline);
+        connect_keeper(k, take_by);
     if (!k.connection.display || !k.device)
         return false;
     auto taken = std::make_unique<source>();
@@ -254,7 +253,7 @@ bool take_clipboard(keeper& k, std::string text)
     set_selection(k.device, taken->proxy);
     source& ours = *taken;
     k.sources.push_back(std::move(taken));
-    if (!roundtrip_before(k.connection.display, deadline)) {
+    if (!roundtrip_before(k.connection.display, take_by)) {
         if (wl_display_get_error(k.connection.display) != 0)
             lose_connection(k);
         else
@@ -271,7 +270,9 @@ bool take_clipboard(keeper& k, std::string text)
 
 void handle_message(keeper& k)
 {
-    if (serve_next_message(k.channel, [&k](std::string&& text) { return take_clipboard(k, std::move(text)); }))
+    if (serve_next_message(k.channel, [&k](std::string&& text, steady::time_point take_by) {
+            return take_clipboard(k, std::move(text), take_by);
+        }))
         return;
     close(k.channel);
     k.channel = -1;

@@ -140,24 +140,23 @@ bool server_time_before(keeper& k, steady::time_point deadline, Time& now)
 
 // The text is in hand before the clipboard changes hands, so a failure here
 // leaves the previous owner's text in place. Brantivo goes by the answer,
-// which comes within keeper_take_limit: a server that has not given its
-// time stamp by then is never asked to give us the clipboard. One that has,
+// which comes by `take_by`: a server that has not given its time stamp by
+// then is never asked to give us the clipboard. One that has,
 // and then does not confirm in time, has our claim already and carries it
 // out when it goes on: the clipboard is ours then, and the answer says so.
-bool take_clipboard(keeper& k, std::string text)
+bool take_clipboard(keeper& k, std::string text, steady::time_point take_by)
 {
-    const auto deadline = steady::now() + keeper_take_limit;
     if (!connect_keeper(k))
         return false;
     Time now;
     ask_server_time(k);
-    if (!server_time_before(k, deadline, now))
+    if (!server_time_before(k, take_by, now))
         return false;
     auto taken = std::make_shared<const std::string>(std::move(text));
     XSetSelectionOwner(k.display, k.atom.clipboard, k.window, now);
     Time confirmed;
     ask_server_time(k);
-    if (server_time_before(k, deadline, confirmed) && XGetSelectionOwner(k.display, k.atom.clipboard) != k.window)
+    if (server_time_before(k, take_by, confirmed) && XGetSelectionOwner(k.display, k.atom.clipboard) != k.window)
         return false;
     set_text(k, std::move(taken), now);
     return true;
@@ -384,7 +383,9 @@ void handle_event(keeper& k, const XEvent& event)
 // A text from Brantivo, one there is no memory for, or the end of the channel.
 void handle_message(keeper& k)
 {
-    if (serve_next_message(k.channel, [&k](std::string&& text) { return take_clipboard(k, std::move(text)); }))
+    if (serve_next_message(k.channel, [&k](std::string&& text, steady::time_point take_by) {
+            return take_clipboard(k, std::move(text), take_by);
+        }))
         return;
     close(k.channel);
     k.channel = -1;

@@ -95,7 +95,7 @@ bool write_system_clipboard(std::string_view text)
     text = text.substr(0, text.find('\0'));
     if (text.size() > largest_message || keeper_channel < 0)
         return false;
-    const keeper_answer answer = hand_text_to_keeper(keeper_channel, text, steady::now() + keeper_answer_wait);
+    const keeper_answer answer = hand_text_to_keeper(keeper_channel, text);
     if (answer != keeper_answer::none)
         return answer == keeper_answer::owned;
     // A keeper that is gone or too slow may be left with half a message, or

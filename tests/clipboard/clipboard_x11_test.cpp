@@ -576,8 +576,9 @@ pid_t display_server()
 // gives no time stamp in time. Stopped between the time stamp and the
 // claim's confirmation (the keeper is held while the server answers the
 // first and stopped before the second), it has the claim, and carries it out
-// when it goes on. Each line: the steps, run beside the write, and whether
-// the keeper is held.
+// when it goes on. Stopped before a new writer starts, it holds up its
+// keeper's connection, and the keeper comes to the text after the writer
+// has given up on it.
 TEST(ClipboardWrite, AServerStoppedForAMomentLeavesTheAnswerTrue)
 {
     const pid_t server = display_server();
@@ -586,19 +587,21 @@ TEST(ClipboardWrite, AServerStoppedForAMomentLeavesTheAnswerTrue)
     const pid_t keeper = keeper_of_this_process();
     ASSERT_GT(keeper, 0);
     const std::string url = "https://www.youtube.com/watch?v=stoppedXvfb";
+    enum class stopped { before_the_write, after_the_time_stamp, before_a_new_writer };
     const struct {
         const char* what;
-        bool between; // stopped between the time stamp and the confirmation
+        stopped when;
     } cases[] = {
-        {"the server stopped for 1.2 s from before the write", false},
-        {"the server stopped for 1.2 s after its time stamp", true},
+        {"the server stopped for 1.2 s from before the write", stopped::before_the_write},
+        {"the server stopped for 1.2 s after its time stamp", stopped::after_the_time_stamp},
+        {"the server stopped for 1.2 s from before a new writer", stopped::before_a_new_writer},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         put(xclip_in, "the user's text");
         kill(server, SIGSTOP);
         std::thread moments([&] {
-            if (c.between) {
+            if (c.when == stopped::after_the_time_stamp) {
                 std::this_thread::sleep_for(300ms);
                 kill(keeper, SIGSTOP);
                 kill(server, SIGCONT);
@@ -610,7 +613,8 @@ TEST(ClipboardWrite, AServerStoppedForAMomentLeavesTheAnswerTrue)
             kill(server, SIGCONT);
         });
         const auto began = steady::now();
-        const bool written = write_clipboard_text(url);
+        const bool written = c.when == stopped::before_a_new_writer ? run_writer({url}).result.status == 0
+                                                                     : write_clipboard_text(url);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - began);
         moments.join();
         const std::string after = paste(xclip_out("UTF8_STRING"));
