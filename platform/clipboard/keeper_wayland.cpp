@@ -13,6 +13,7 @@
 #include "backends_unix.hpp"
 #include "data_control_wayland.hpp"
 #include "keeper_channel.hpp"
+#include "latin1.hpp"
 
 #include "runtime/wayland/exchange_wayland.hpp"
 
@@ -54,6 +55,10 @@ struct source {
     keeper* owner;
     wl_proxy* proxy = nullptr;
     std::shared_ptr<const std::string> text;
+    // STRING is offered where the text fits ISO 8859-1, as X11 readers take
+    // it through the compositor's bridge, and converted when first asked for.
+    bool offers_string = false;
+    std::shared_ptr<const std::string> as_string;
     bool cancelled = false;
 };
 
@@ -98,14 +103,17 @@ void on_send(void* data, wl_proxy*, const char* type, int32_t fd)
 {
     auto& from = *static_cast<source*>(data);
     keeper& k = *from.owner;
-    if (!is_text_type(type)) {
+    const bool as_string = strcasecmp(type, "STRING") == 0;
+    if (as_string && from.offers_string && !from.as_string)
+        from.as_string = latin1_of(from.text);
+    if (!is_text_type(type) || (as_string && !from.as_string)) {
         close(fd);
         return;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     // A pipe with room for the whole text is served at once, however many
     // readers wait: a paste gets its text while others stall.
-    transfer asked{fd, from.text, 0, steady::now()};
+    transfer asked{fd, as_string ? from.as_string : from.text, 0, steady::now()};
     if (!send_some(asked)) {
         close(fd);
         return;
@@ -246,8 +254,11 @@ bool take_clipboard(keeper& k, std::string text, steady::time_point take_by)
     listen_to_source(taken->proxy, &source_listener, taken.get());
     const std::string marker =
         "application/x-brantivo-take-" + std::to_string(getpid()) + "-" + std::to_string(++k.takes);
-    for (const char* type : wayland_text_types)
-        offer_type(taken->proxy, type);
+    taken->offers_string = fits_latin1(*taken->text);
+    for (const char* type : wayland_text_types) {
+        if (taken->offers_string || strcasecmp(type, "STRING") != 0)
+            offer_type(taken->proxy, type);
+    }
     offer_type(taken->proxy, marker.c_str());
     k.selection = nullptr;
     set_selection(k.device, taken->proxy);

@@ -166,17 +166,9 @@ bool take_clipboard(keeper& k, std::string text, steady::time_point take_by)
 // is no memory to convert it.
 const std::shared_ptr<const std::string>& text_as_string(keeper& k)
 {
-    if (k.as_string_known)
-        return k.as_string;
-    k.as_string_known = true;
-    try {
-        if (is_ascii(*k.text)) {
-            k.as_string = k.text;
-        } else if (auto latin1 = utf8_to_latin1(*k.text)) {
-            k.as_string = std::make_shared<const std::string>(std::move(*latin1));
-        }
-    } catch (const std::bad_alloc&) {
-        k.as_string.reset();
+    if (!k.as_string_known) {
+        k.as_string = latin1_of(k.text);
+        k.as_string_known = true;
     }
     return k.as_string;
 }

@@ -2,31 +2,67 @@
 
 #include "latin1.hpp"
 
-#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
 
-bool is_ascii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
+namespace {
 
-std::optional<std::string> utf8_to_latin1(std::string_view text)
+// Walks the UTF-8 text, writing its Latin-1 bytes from `out` on where it is
+// given (the text's size is room enough), and returns their count; -1 at the
+// first byte that does not fit. Runs of ASCII go eight bytes at a time.
+std::ptrdiff_t to_latin1(std::string_view text, char* out)
 {
-    std::string latin1;
-    latin1.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        if (lead < 0x80) {
-            latin1 += static_cast<char>(lead);
+    constexpr std::uint64_t high_bits = 0x8080808080808080;
+    const char* from = text.data();
+    const char* const end = from + text.size();
+    std::ptrdiff_t count = 0;
+    while (from < end) {
+        std::uint64_t eight;
+        if (end - from >= 8 && (std::memcpy(&eight, from, 8), (eight & high_bits) == 0)) {
+            if (out)
+                std::memcpy(out + count, from, 8);
+            from += 8;
+            count += 8;
             continue;
         }
-        // U+0080 to U+00FF are the two-byte sequences that start with C2 or
-        // C3; any other lead byte is a character beyond them, or not UTF-8.
-        if ((lead != 0xc2 && lead != 0xc3) || at + 1 == text.size())
-            return std::nullopt;
-        const auto next = static_cast<unsigned char>(text[++at]);
-        if ((next & 0xc0) != 0x80)
-            return std::nullopt;
-        latin1 += static_cast<char>(((lead & 0x03) << 6) | (next & 0x3f));
+        const auto lead = static_cast<unsigned char>(*from++);
+        unsigned char byte = lead;
+        if (lead >= 0x80) {
+            // U+0080 to U+00FF are the two-byte sequences that start with C2
+            // or C3; any other lead byte is a character beyond them, or not
+            // UTF-8.
+            if ((lead != 0xc2 && lead != 0xc3) || from == end || (static_cast<unsigned char>(*from) & 0xc0) != 0x80)
+                return -1;
+            byte = static_cast<unsigned char>(((lead & 0x03) << 6) | (static_cast<unsigned char>(*from++) & 0x3f));
+        }
+        if (out)
+            out[count] = static_cast<char>(byte);
+        ++count;
     }
-    return latin1;
+    return count;
+}
+
+} // namespace
+
+bool fits_latin1(std::string_view text)
+{
+    return to_latin1(text, nullptr) >= 0;
+}
+
+std::shared_ptr<const std::string> latin1_of(const std::shared_ptr<const std::string>& text)
+{
+    // As many characters as bytes: ASCII alone.
+    const std::ptrdiff_t characters = to_latin1(*text, nullptr);
+    if (characters < 0)
+        return nullptr;
+    if (static_cast<std::size_t>(characters) == text->size())
+        return text;
+    try {
+        std::string latin1(text->size(), '\0');
+        latin1.resize(static_cast<std::size_t>(to_latin1(*text, latin1.data())));
+        return std::make_shared<const std::string>(std::move(latin1));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }

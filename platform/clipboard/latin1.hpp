@@ -4,14 +4,14 @@
 // characters U+0000 to U+00FF, one byte each. A UTF-8 text goes into it only
 // when it holds no other character.
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 
-// Whether the text is ASCII alone, whose bytes are the same in Latin-1.
-bool is_ascii(std::string_view text);
+// Whether the text is UTF-8 and holds no character beyond U+00FF.
+bool fits_latin1(std::string_view text);
 
-// The UTF-8 text in Latin-1; nothing when it is not UTF-8, or holds a
-// character beyond U+00FF. Throws std::bad_alloc when there is no memory for
-// the copy.
-std::optional<std::string> utf8_to_latin1(std::string_view text);
+// The text in Latin-1: the same string when it is ASCII, whose bytes are the
+// same there, else a copy; null when it does not fit, or there is no memory
+// for the copy.
+std::shared_ptr<const std::string> latin1_of(const std::shared_ptr<const std::string>& text);
