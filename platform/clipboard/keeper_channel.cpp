@@ -83,9 +83,9 @@ received_message receive_text(int channel, std::string& text, steady::time_point
     message_header header;
     if (!receive_exactly(channel, &header, sizeof header))
         return received_message::ended;
-    take_by = steady::time_point(steady::duration(header.take_by));
     if (std::memcmp(header.tag, message_tag, sizeof header.tag) != 0 || header.size > largest_message)
         return received_message::ended;
+    take_by = steady::time_point(steady::duration(header.take_by));
     try {
         text.resize(header.size);
     } catch (const std::bad_alloc&) {

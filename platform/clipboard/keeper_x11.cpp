@@ -141,9 +141,9 @@ bool server_time_before(keeper& k, steady::time_point deadline, Time& now)
 // The text is in hand before the clipboard changes hands, so a failure here
 // leaves the previous owner's text in place. Brantivo goes by the answer,
 // which comes by `take_by`: a server that has not given its time stamp by
-// then is never asked to give us the clipboard. One that has,
-// and then does not confirm in time, has our claim already and carries it
-// out when it goes on: the clipboard is ours then, and the answer says so.
+// then is never asked to give us the clipboard. One that has, and then does
+// not confirm in time, has our claim already and carries it out when it goes
+// on: the clipboard is ours then, and the answer says so.
 bool take_clipboard(keeper& k, std::string text, steady::time_point take_by)
 {
     if (!connect_keeper(k))
