@@ -160,13 +160,17 @@ std::string read_selection()
     // The compositor announces the selection while it makes the device, but
     // KWin 5 announces nothing when the clipboard is empty: once a round trip
     // sent after the device is back, no announcement means no selection,
-    // rather than a compositor that has not got there yet.
-    const roundtrip made(the_connection.display);
+    // rather than a compositor that has not got there yet. (The round trip
+    // goes before the connection may be dropped below.)
     std::string text;
     read_limits limits;
-    const bool answered = made.sent() && dispatch_within(limits, [&watch, &made] {
-        return watch.announced || watch.finished || made.done();
-    });
+    bool answered = false;
+    {
+        const roundtrip made(the_connection.display);
+        answered = made.sent() && dispatch_within(limits, [&watch, &made] {
+            return watch.announced || watch.finished || made.done();
+        });
+    }
     bool healthy = answered;
     if (answered && watch.selection) {
         const auto selected = std::find_if(watch.offers.begin(), watch.offers.end(),
