@@ -22,8 +22,8 @@
 # Brantivo's window is looked up in the compositor's own list of windows:
 # sway's layout tree, a KWin script, labwc's ext_foreign_toplevel_list
 # (toplevel_list). The tone is read from the capture of OpenAL Soft's wave
-# backend (TONE_REPORT). kwin_keys, toplevel_list, endless_owner and
-# stalling_reader are found beside SILENT_OWNER.
+# backend (TONE_REPORT). kwin_keys, toplevel_list, endless_owner,
+# stalling_reader and reader_on_demand are found beside SILENT_OWNER.
 #
 # Every case runs, also after one has failed, and a failed case says what it
 # saw; the end shows the compositor's version, the data-control protocols it
@@ -622,6 +622,42 @@ an_empty_clipboard_is_no_id() {
   clipboard_is_empty || fail "the empty clipboard now holds '$(wayland_text)'"
 }
 
+# A compositor that stops answering for a while (stopped here, as a busy or
+# swapped-out one is): a read then gives up after its second as no text,
+# and once the compositor goes on, the next read, on a new connection, gets
+# the text again. The reader is Brantivo's own, in reader_on_demand, which
+# reads at each line it is sent.
+a_stalled_compositor_reads_as_no_text_then_recovers() {
+  cp "$tools/reader_on_demand" "$work/reader_on_demand"
+  wayland_copy "text before the stall"
+  mkfifo -m 666 "$work/reads"
+  start "$work/reader.log" sh -c 'exec "$0" <"$1"' "$work/reader_on_demand" "$work/reads"
+  exec 7>"$work/reads"
+  wait_for 10 grep -q ready "$work/reader.log" || fail "reader_on_demand did not start: $(tr '\n' ' ' <"$work/reader.log")"
+  reads_done() { [ "$(grep -c '^read: ' "$work/reader.log")" -ge "$1" ]; }
+  echo >&7
+  wait_for 10 reads_done 1 || fail "the first read did not end: $(tr '\n' ' ' <"$work/reader.log")"
+  # Nothing may end the case while the compositor is stopped: a reader that
+  # has gone is found out afterwards.
+  trap '' PIPE
+  kill -STOP "$compositor_pid"
+  echo >&7 || true
+  local end=$((SECONDS + 5))
+  until reads_done 2 || [ $SECONDS -ge $end ]; do sleep 0.05; done
+  kill -CONT "$compositor_pid"
+  echo >&7 || true
+  wait_for 10 reads_done 3 || fail "the read after the stall did not end: $(tr '\n' ' ' <"$work/reader.log")"
+  exec 7>&-
+  local reads took empty_read='^read:  \(([0-9]+) ms\)$'
+  mapfile -t reads < <(grep '^read: ' "$work/reader.log")
+  echo "  ${reads[1]}; then ${reads[2]}"
+  [ "${reads[0]% (*}" = "read: text before the stall" ] || fail "the first read gave '${reads[0]}'"
+  [[ ${reads[1]} =~ $empty_read ]] || fail "the read from the stopped compositor gave '${reads[1]}'"
+  took=${BASH_REMATCH[1]}
+  [ "$took" -ge 900 ] && [ "$took" -le 3000 ] || fail "the read from the stopped compositor took $took ms"
+  [ "${reads[2]% (*}" = "read: text before the stall" ] || fail "the read after the stall gave '${reads[2]}'"
+}
+
 a_zero_byte_before_the_key() {
   printf 'before\0 "addocid": "%s"' "$id" >"$work/zero.txt"
   chmod 644 "$work/zero.txt"
@@ -755,6 +791,8 @@ if [ -n "$native" ]; then
   run_case "a reader that does not read holds up no other reader" a_stalled_reader_holds_up_no_other
   run_case "an owner that never answers: Brantivo gives up and leaves it the clipboard" \
     a_silent_owner_keeps_the_clipboard
+  run_case "a compositor stopped for a while: a read gives no text, the next one the text" \
+    a_stalled_compositor_reads_as_no_text_then_recovers
   run_case "keys and the compositor's close end the run at once, also during a pause" keys_and_the_close_end_the_run
 fi
 
