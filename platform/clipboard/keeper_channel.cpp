@@ -20,6 +20,7 @@ constexpr char message_tag[4] = {'B', 'R', 'N', 'T'};
 struct message_header {
     char tag[4];
     std::uint32_t size;
+    steady::rep take_by; // on the monotonic clock, in its own ticks
 };
 
 bool receive_exactly(int channel, void* into, std::size_t size)
@@ -77,13 +78,14 @@ keeper_answer answer_before(int channel, steady::time_point deadline)
 // a message that is not one.
 enum class received_message { text, unheld, ended };
 
-received_message receive_text(int channel, std::string& text)
+received_message receive_text(int channel, std::string& text, steady::time_point& take_by)
 {
     message_header header;
     if (!receive_exactly(channel, &header, sizeof header))
         return received_message::ended;
     if (std::memcmp(header.tag, message_tag, sizeof header.tag) != 0 || header.size > largest_message)
         return received_message::ended;
+    take_by = steady::time_point(steady::duration(header.take_by));
     try {
         text.resize(header.size);
     } catch (const std::bad_alloc&) {
@@ -108,22 +110,27 @@ void answer_message(int channel, bool owned)
 
 } // namespace
 
-keeper_answer hand_text_to_keeper(int channel, std::string_view text, steady::time_point deadline)
+keeper_answer hand_text_to_keeper(int channel, std::string_view text)
 {
+    const auto now = steady::now();
+    const auto deadline = now + keeper_answer_wait;
     message_header header;
     std::memcpy(header.tag, message_tag, sizeof header.tag);
     header.size = static_cast<std::uint32_t>(text.size());
+    header.take_by = (now + keeper_take_limit).time_since_epoch().count();
     const bool sent = send_before(channel, reinterpret_cast<const char*>(&header), sizeof header, deadline) &&
                       send_before(channel, text.data(), text.size(), deadline);
     return sent ? answer_before(channel, deadline) : keeper_answer::none;
 }
 
-bool serve_next_message(int channel, const std::function<bool(std::string&& text)>& take)
+bool serve_next_message(int channel,
+                        const std::function<bool(std::string&& text, steady::time_point take_by)>& take)
 {
     std::string text;
-    switch (receive_text(channel, text)) {
+    steady::time_point take_by;
+    switch (receive_text(channel, text, take_by)) {
     case received_message::text:
-        answer_message(channel, take(std::move(text)));
+        answer_message(channel, steady::now() < take_by && take(std::move(text), take_by));
         return true;
     case received_message::unheld:
         answer_message(channel, false);

@@ -13,6 +13,9 @@
 #include "backends_unix.hpp"
 #include "data_control_wayland.hpp"
 #include "keeper_channel.hpp"
+#include "latin1.hpp"
+
+#include "runtime/wayland/exchange_wayland.hpp"
 
 #include <wayland-client.h>
 
@@ -32,8 +35,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Brantivo waits a second for the keeper's answer; the keeper answers before.
-constexpr auto take_deadline = 800ms;
 constexpr auto connect_deadline = 1s;
 // A reader that takes nothing for this long is dropped; the number of readers
 // served at once is bounded too, so that no reader can use up our descriptors
@@ -54,6 +55,10 @@ struct source {
     keeper* owner;
     wl_proxy* proxy = nullptr;
     std::shared_ptr<const std::string> text;
+    // STRING is offered where the text fits ISO 8859-1, as X11 readers take
+    // it through the compositor's bridge, and converted when first asked for.
+    bool offers_string = false;
+    std::shared_ptr<const std::string> as_string;
     bool cancelled = false;
 };
 
@@ -98,14 +103,17 @@ void on_send(void* data, wl_proxy*, const char* type, int32_t fd)
 {
     auto& from = *static_cast<source*>(data);
     keeper& k = *from.owner;
-    if (!is_text_type(type)) {
+    const bool as_string = strcasecmp(type, "STRING") == 0;
+    if (as_string && from.offers_string && !from.as_string)
+        from.as_string = latin1_of(from.text);
+    if (!is_text_type(type) || (as_string && !from.as_string)) {
         close(fd);
         return;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     // A pipe with room for the whole text is served at once, however many
     // readers wait: a paste gets its text while others stall.
-    transfer asked{fd, from.text, 0, steady::now()};
+    transfer asked{fd, as_string ? from.as_string : from.text, 0, steady::now()};
     if (!send_some(asked)) {
         close(fd);
         return;
@@ -180,9 +188,9 @@ void on_finished(void* data, wl_proxy* device)
 
 const data_device_listener device_listener{on_data_offer, on_selection, on_finished, on_primary_selection};
 
-void connect_keeper(keeper& k)
+void connect_keeper(keeper& k, steady::time_point deadline)
 {
-    if (!connect_data_control(k.connection, steady::now() + connect_deadline))
+    if (!connect_data_control(k.connection, deadline))
         return;
     k.device = get_data_device(k.connection);
     if (k.device)
@@ -230,10 +238,11 @@ void drop_cancelled_sources(keeper& k)
 // deadline may still have made it the selection; destroying it then empties
 // the clipboard rather than bring the old text back, and the answer we gave,
 // not owned, stays true.)
-bool take_clipboard(keeper& k, std::string text)
+bool take_clipboard(keeper& k, std::string text, steady::time_point take_by)
 {
+    // A connection made anew counts into the time the answer may take.
     if (!k.connection.display)
-        connect_keeper(k);
+        connect_keeper(k, take_by);
     if (!k.connection.display || !k.device)
         return false;
     auto taken = std::make_unique<source>();
@@ -245,14 +254,17 @@ bool take_clipboard(keeper& k, std::string text)
     listen_to_source(taken->proxy, &source_listener, taken.get());
     const std::string marker =
         "application/x-brantivo-take-" + std::to_string(getpid()) + "-" + std::to_string(++k.takes);
-    for (const char* type : wayland_text_types)
-        offer_type(taken->proxy, type);
+    taken->offers_string = fits_latin1(*taken->text);
+    for (const char* type : wayland_text_types) {
+        if (taken->offers_string || strcasecmp(type, "STRING") != 0)
+            offer_type(taken->proxy, type);
+    }
     offer_type(taken->proxy, marker.c_str());
     k.selection = nullptr;
     set_selection(k.device, taken->proxy);
     source& ours = *taken;
     k.sources.push_back(std::move(taken));
-    if (!roundtrip_before(k.connection.display, steady::now() + take_deadline)) {
+    if (!roundtrip_before(k.connection.display, take_by)) {
         if (wl_display_get_error(k.connection.display) != 0)
             lose_connection(k);
         else
@@ -269,33 +281,12 @@ bool take_clipboard(keeper& k, std::string text)
 
 void handle_message(keeper& k)
 {
-    if (serve_next_message(k.channel, [&k](std::string&& text) { return take_clipboard(k, std::move(text)); }))
+    if (serve_next_message(k.channel, [&k](std::string&& text, steady::time_point take_by) {
+            return take_clipboard(k, std::move(text), take_by);
+        }))
         return;
     close(k.channel);
     k.channel = -1;
-}
-
-// Dispatches what has come from the compositor and gets ready to read more;
-// false when the connection failed (it is dropped then).
-bool prepare_reading(keeper& k, short& events)
-{
-    wl_display* display = k.connection.display;
-    while (wl_display_prepare_read(display) != 0) {
-        if (wl_display_dispatch_pending(display) < 0) {
-            lose_connection(k);
-            return false;
-        }
-    }
-    events = POLLIN;
-    if (wl_display_flush(display) < 0) {
-        if (errno != EAGAIN) {
-            wl_display_cancel_read(display);
-            lose_connection(k);
-            return false;
-        }
-        events |= POLLOUT;
-    }
-    return true;
 }
 
 // Brantivo has ended and nothing of ours is the selection any more: once the
@@ -314,10 +305,9 @@ struct waits {
     int display_at = -1;
     int channel_at = -1;
 
-    // Whether the descriptor at `at` (-1: not waited on) has any of
-    // `events`, or any event at all.
-    bool ready(int at, short events) const { return at >= 0 && (fds[at].revents & events) != 0; }
-    bool woke(int at) const { return at >= 0 && fds[at].revents != 0; }
+    // What the descriptor at `at` (-1: not waited on) woke with, if anything.
+    short events_at(int at) const { return at >= 0 ? fds[at].revents : 0; }
+    bool woke(int at) const { return events_at(at) != 0; }
 };
 
 waits what_to_wait_for(const keeper& k, bool reading, short display_events)
@@ -364,21 +354,6 @@ void serve_readers(keeper& k, const waits& w)
     std::erase_if(k.transfers, [](const transfer& t) { return t.fd < 0; });
 }
 
-// Reads what the compositor sent, when there is something, and dispatches
-// it; the connection is dropped when it fails.
-void handle_display(keeper& k, bool readable)
-{
-    wl_display* display = k.connection.display;
-    if (!readable) {
-        wl_display_cancel_read(display);
-    } else if (wl_display_read_events(display) < 0) {
-        lose_connection(k);
-        return;
-    }
-    if (wl_display_dispatch_pending(display) < 0)
-        lose_connection(k);
-}
-
 } // namespace
 
 void keep_wayland_clipboard(int channel)
@@ -388,10 +363,14 @@ void keep_wayland_clipboard(int channel)
     k.transfers.reserve(most_transfers);
     // Connecting takes a moment, spent here while Brantivo starts rather than
     // when it writes.
-    connect_keeper(k);
+    connect_keeper(k, steady::now() + connect_deadline);
     for (;;) {
-        short display_events = 0;
-        const bool reading = k.connection.display && prepare_reading(k, display_events);
+        // Dispatches what has come from the compositor and gets ready to
+        // read more.
+        const short display_events = k.connection.display ? begin_exchange(k.connection.display) : 0;
+        if (k.connection.display && display_events == 0)
+            lose_connection(k);
+        const bool reading = display_events != 0;
         drop_cancelled_sources(k);
         if (keeping_done(k))
             _exit(0);
@@ -403,8 +382,8 @@ void keep_wayland_clipboard(int channel)
         }
         // The readers first: reading the compositor's events may add more.
         serve_readers(k, w);
-        if (reading)
-            handle_display(k, w.ready(w.display_at, POLLIN | POLLERR | POLLHUP));
+        if (reading && !end_exchange(k.connection.display, w.events_at(w.display_at)))
+            lose_connection(k);
         if (w.woke(w.channel_at))
             handle_message(k);
     }

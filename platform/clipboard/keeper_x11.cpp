@@ -1,11 +1,13 @@
 // Keeping the X clipboard: the keeper process owns the CLIPBOARD selection
 // with Brantivo's text for as long as nobody else takes it, so that the text
 // stays pasteable after Brantivo has exited. It connects to the display as
-// soon as it is forked and serves every requestor: text targets byte for byte
-// (the texts are in the system's text encoding already), large ones by INCR.
+// soon as it is forked and serves every requestor: UTF-8 targets byte for byte
+// (the texts are in the system's text encoding already), STRING in ISO 8859-1
+// where the text fits in it, large answers by INCR.
 
 #include "backends_unix.hpp"
 #include "keeper_channel.hpp"
+#include "latin1.hpp"
 #include "selection_x11.hpp"
 
 #include <X11/Xatom.h>
@@ -19,9 +21,6 @@
 #include <vector>
 
 namespace {
-
-// How long taking the clipboard may wait for the server's time stamp.
-constexpr auto take_deadline = std::chrono::seconds(1);
 
 // Pieces of an incremental (INCR) answer: small enough to keep the server's
 // copy modest, big enough that a 20 MB text takes a few dozen round trips.
@@ -48,7 +47,12 @@ struct keeper {
     atoms atom{};
     std::size_t largest_property = 0;
     std::shared_ptr<const std::string> text; // set while we own the clipboard
+    // The text as STRING carries it, worked out when first asked for: the
+    // same bytes when they are ASCII, null when the text does not fit.
+    std::shared_ptr<const std::string> as_string;
+    bool as_string_known = false;
     Time owned_since = CurrentTime;
+    unsigned stamps_asked = 0; // property changes on our window not yet reported
     std::vector<incr_transfer> transfers;
 };
 
@@ -87,47 +91,91 @@ bool connect_keeper(keeper& k)
     return true;
 }
 
-void disconnect_keeper(keeper& k)
+// Transfers under way go on with the text they were asked for.
+void set_text(keeper& k, std::shared_ptr<const std::string> text, Time since)
 {
-    XCloseDisplay(k.display);
-    k.display = nullptr;
-    k.text.reset();
+    k.text = std::move(text);
+    k.as_string.reset();
+    k.as_string_known = false;
+    k.owned_since = since;
+}
+
+// Another client owns the clipboard now: what we kept is obsolete, and its
+// transfers under way end. The connection stays for the next text, so that
+// taking the clipboard never waits for a new one.
+void forget_text(keeper& k)
+{
+    set_text(k, nullptr, CurrentTime);
     k.transfers.clear();
 }
 
 // ICCCM asks owners not to claim a selection at CurrentTime: the time of a
-// property change on our own window is a real server timestamp.
-bool server_time(keeper& k, Time& now)
+// property change on our own window is a real server time stamp. Its report
+// also tells that the server has carried out every request we sent before it.
+void ask_server_time(keeper& k)
 {
     XChangeProperty(k.display, k.window, k.atom.transfer, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    ++k.stamps_asked;
+}
+
+bool is_time_stamp(const keeper& k, const XEvent& e)
+{
+    return e.type == PropertyNotify && e.xproperty.window == k.window && e.xproperty.atom == k.atom.transfer &&
+           e.xproperty.state == PropertyNewValue;
+}
+
+// Waits until the report of the latest change asked for, passing over those
+// of earlier ones (which a server late for an earlier take still sends).
+bool server_time_before(keeper& k, steady::time_point deadline, Time& now)
+{
     XEvent event;
-    auto is_our_change = [&k](const XEvent& e) {
-        return e.type == PropertyNotify && e.xproperty.window == k.window && e.xproperty.atom == k.atom.transfer;
-    };
-    if (!wait_for_event(k.display, event, steady::now() + take_deadline, is_our_change))
-        return false;
+    auto stamp = [&k](const XEvent& e) { return is_time_stamp(k, e); };
+    do {
+        if (!wait_for_event(k.display, event, deadline, stamp))
+            return false;
+    } while (--k.stamps_asked > 0);
     now = event.xproperty.time;
     return true;
 }
 
 // The text is in hand before the clipboard changes hands, so a failure here
-// leaves the previous owner's text in place.
-bool take_clipboard(keeper& k, std::string text)
+// leaves the previous owner's text in place. Brantivo goes by the answer,
+// which comes by `take_by`: a server that has not given its time stamp by
+// then is never asked to give us the clipboard. One that has, and then does
+// not confirm in time, has our claim already and carries it out when it goes
+// on: the clipboard is ours then, and the answer says so.
+bool take_clipboard(keeper& k, std::string text, steady::time_point take_by)
 {
+    if (!connect_keeper(k))
+        return false;
     Time now;
-    if (!connect_keeper(k) || !server_time(k, now))
+    ask_server_time(k);
+    if (!server_time_before(k, take_by, now))
         return false;
+    auto taken = std::make_shared<const std::string>(std::move(text));
     XSetSelectionOwner(k.display, k.atom.clipboard, k.window, now);
-    if (XGetSelectionOwner(k.display, k.atom.clipboard) != k.window)
+    Time confirmed;
+    ask_server_time(k);
+    if (server_time_before(k, take_by, confirmed) && XGetSelectionOwner(k.display, k.atom.clipboard) != k.window)
         return false;
-    k.text = std::make_shared<const std::string>(std::move(text));
-    k.owned_since = now;
+    set_text(k, std::move(taken), now);
     return true;
 }
 
-void put_text(keeper& k, Window requestor, Atom property, Atom type)
+// The text in ISO 8859-1, for STRING; null when it does not fit, or there
+// is no memory to convert it.
+const std::shared_ptr<const std::string>& text_as_string(keeper& k)
 {
-    const std::string& text = *k.text;
+    if (!k.as_string_known) {
+        k.as_string = latin1_of(k.text);
+        k.as_string_known = true;
+    }
+    return k.as_string;
+}
+
+void put_text(keeper& k, Window requestor, Atom property, Atom type, const std::shared_ptr<const std::string>& served)
+{
+    const std::string& text = *served;
     if (text.size() <= k.largest_property) {
         XChangeProperty(k.display, requestor, property, type, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
@@ -142,7 +190,7 @@ void put_text(keeper& k, Window requestor, Atom property, Atom type)
                     reinterpret_cast<const unsigned char*>(&size), 1);
     if (k.transfers.size() == most_transfers)
         k.transfers.erase(k.transfers.begin());
-    k.transfers.push_back({requestor, property, type, k.text});
+    k.transfers.push_back({requestor, property, type, served});
 }
 
 bool convert_one(keeper& k, Window requestor, Atom target, Atom property);
@@ -182,9 +230,11 @@ bool convert_one(keeper& k, Window requestor, Atom target, Atom property)
     if (property == None)
         return false;
     if (target == a.targets) {
-        const Atom offered[] = {a.targets, a.timestamp, a.multiple, a.save_targets, a.utf8_string, XA_STRING, a.text};
+        // STRING last, so that it can be left out.
+        const Atom offered[] = {a.targets, a.timestamp, a.multiple, a.save_targets, a.utf8_string, a.text, XA_STRING};
+        const int count = static_cast<int>(std::size(offered)) - (text_as_string(k) ? 0 : 1);
         XChangeProperty(k.display, requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(offered), static_cast<int>(std::size(offered)));
+                        reinterpret_cast<const unsigned char*>(offered), count);
         return true;
     }
     if (target == a.timestamp) {
@@ -201,13 +251,16 @@ bool convert_one(keeper& k, Window requestor, Atom target, Atom property)
     }
     if (target == a.multiple)
         return convert_multiple(k, requestor, property);
-    if (target == a.utf8_string || target == XA_STRING) {
-        put_text(k, requestor, property, target);
+    if (target == XA_STRING) {
+        if (!text_as_string(k))
+            return false;
+        put_text(k, requestor, property, XA_STRING, text_as_string(k));
         return true;
     }
-    if (target == a.text) {
-        // TEXT lets the owner choose the encoding; desktops on X11 use UTF-8.
-        put_text(k, requestor, property, a.utf8_string);
+    if (target == a.utf8_string || target == a.text) {
+        // TEXT lets the owner choose the encoding, which the answer's type
+        // names; desktops on X11 use UTF-8.
+        put_text(k, requestor, property, a.utf8_string, k.text);
         return true;
     }
     return false;
@@ -271,8 +324,9 @@ void ask_manager_to_save(keeper& k)
         return;
     // The property names the targets worth saving; the others are ours alone.
     const Atom worth_saving[] = {k.atom.utf8_string, XA_STRING};
+    const int count = text_as_string(k) ? 2 : 1;
     XChangeProperty(k.display, k.window, k.atom.transfer, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(worth_saving), static_cast<int>(std::size(worth_saving)));
+                    reinterpret_cast<const unsigned char*>(worth_saving), count);
     XConvertSelection(k.display, k.atom.clipboard_manager, k.atom.save_targets, k.atom.transfer, k.window,
                       k.owned_since);
 }
@@ -298,7 +352,7 @@ void handle_event(keeper& k, const XEvent& event)
             break;
         if (k.channel < 0)
             _exit(0);
-        disconnect_keeper(k);
+        forget_text(k);
         break;
     case SelectionNotify:
         // The manager's answer to SAVE_TARGETS. A manager that keeps the text
@@ -310,7 +364,9 @@ void handle_event(keeper& k, const XEvent& event)
             _exit(0);
         break;
     case PropertyNotify:
-        if (event.xproperty.state == PropertyDelete)
+        if (is_time_stamp(k, event) && k.stamps_asked > 0)
+            --k.stamps_asked; // the report of a take that gave up waiting for it
+        else if (event.xproperty.state == PropertyDelete)
             send_next_piece(k, event.xproperty);
         break;
     }
@@ -319,7 +375,9 @@ void handle_event(keeper& k, const XEvent& event)
 // A text from Brantivo, one there is no memory for, or the end of the channel.
 void handle_message(keeper& k)
 {
-    if (serve_next_message(k.channel, [&k](std::string&& text) { return take_clipboard(k, std::move(text)); }))
+    if (serve_next_message(k.channel, [&k](std::string&& text, steady::time_point take_by) {
+            return take_clipboard(k, std::move(text), take_by);
+        }))
         return;
     close(k.channel);
     k.channel = -1;
@@ -339,7 +397,7 @@ void keep_x11_clipboard(int channel)
     // text just leaves again.
     connect_keeper(k);
     for (;;) {
-        // Losing the clipboard may close the connection mid-way.
+        // (No display: the keeper could not connect, and tries again with the next text.)
         while (k.display && XPending(k.display) > 0) {
             XEvent event;
             XNextEvent(k.display, &event);

@@ -1,7 +1,8 @@
 // Reading the clipboard through the compositor's data-control protocol.
 //
 // A data-control device announces the seat's current selection as soon as it
-// is made: an offer with the types it can be had in, or none. The text is
+// is made: an offer with the types it can be had in, or none (which KWin 5
+// says by saying nothing). The text is
 // asked for in the most preferred text type the offer has, and arrives
 // through a pipe from the program that owns the selection; that program is
 // read under the same limits as an X11 owner (read_limits.hpp). A
@@ -156,11 +157,22 @@ std::string read_selection()
     if (!device)
         return {};
     listen_to_device(device, &device_listener, &watch);
+    // The compositor announces the selection while it makes the device, but
+    // KWin 5 announces nothing when the clipboard is empty: once a round trip
+    // sent after the device is back, no announcement means no selection,
+    // rather than a compositor that has not got there yet. (The round trip
+    // goes before the connection may be dropped below.)
     std::string text;
     read_limits limits;
-    const bool announced = dispatch_within(limits, [&watch] { return watch.announced || watch.finished; });
-    bool healthy = announced;
-    if (announced && watch.selection) {
+    bool answered = false;
+    {
+        const roundtrip made(the_connection.display);
+        answered = made.sent() && dispatch_within(limits, [&watch, &made] {
+            return watch.announced || watch.finished || made.done();
+        });
+    }
+    bool healthy = answered;
+    if (answered && watch.selection) {
         const auto selected = std::find_if(watch.offers.begin(), watch.offers.end(),
                                            [&watch](const auto& o) { return o->proxy == watch.selection; });
         const char* type = selected != watch.offers.end() ? text_type_of(**selected) : nullptr;

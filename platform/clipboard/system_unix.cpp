@@ -15,9 +15,6 @@
 
 namespace {
 
-// How long a write waits for the keeper to confirm that it owns the clipboard.
-constexpr auto write_deadline = std::chrono::seconds(1);
-
 // Leaves the parent's session and descriptors behind: a terminal's hangup
 // must not end us, and whoever reads Brantivo's output (a `$(brantivo)`, a
 // test harness) waits for the end of it, which our copies would hold off.
@@ -98,7 +95,7 @@ bool write_system_clipboard(std::string_view text)
     text = text.substr(0, text.find('\0'));
     if (text.size() > largest_message || keeper_channel < 0)
         return false;
-    const keeper_answer answer = hand_text_to_keeper(keeper_channel, text, steady::now() + write_deadline);
+    const keeper_answer answer = hand_text_to_keeper(keeper_channel, text);
     if (answer != keeper_answer::none)
         return answer == keeper_answer::owned;
     // A keeper that is gone or too slow may be left with half a message, or

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -462,6 +463,32 @@ TEST_F(brantivo_run, a_run_whose_window_cannot_be_set_up_changes_nothing)
             EXPECT_FALSE(run.sound_device_opened);
             EXPECT_LT(run.seconds, 0.5);
         }
+    }
+}
+
+// The user's text that a failed window had put back is the keeper's: a
+// reader that asks for STRING (ISO 8859-1) gets it in Latin-1 where it fits
+// there, and is refused where it does not, while UTF-8 readers get it as it
+// was copied.
+TEST_F(brantivo_run, a_text_put_back_reaches_string_readers_in_latin1)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        std::optional<std::string> as_string; // nothing: STRING refused
+    } cases[] = {
+        {"Latin-1 letters", "Caf\u00e9 \u00bd " + ad_data, "Caf\xe9 \xbd " + ad_data},
+        {"letters beyond Latin-1", "\u041a\u0430\u0444\u0435 \u20ac " + ad_data, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const finished_run run = run_over(c.text, {}, {BRANTIVO_EXE, "-indirect"});
+        ASSERT_EQ(run.status, 1) << run.errors;
+        EXPECT_TRUE(run.clipboard_after == c.text) << "the clipboard holds " << run.clipboard_after.substr(0, 80);
+        const command_result string = run_command({"xclip", "-selection", "clipboard", "-o", "-t", "STRING"});
+        ASSERT_TRUE(string.finished);
+        EXPECT_EQ(string.status == 0, c.as_string.has_value()) << "xclip's status: " << string.status;
+        EXPECT_TRUE(string.output == c.as_string.value_or("")) << "STRING gave " << string.output.substr(0, 20);
     }
 }
 

@@ -13,12 +13,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -352,16 +354,42 @@ TEST(ClipboardRead, TakesNoLateAnswerForTheNextOne)
 
 // ---------------------------------------------------------------------------
 
+// The targets the clipboard's owner lists.
+std::vector<std::string> offered_targets()
+{
+    x_requestor requestor;
+    const Atom answer = requestor.atom("ANSWER");
+    std::vector<std::string> offered;
+    if (requestor.convert(requestor.atom("TARGETS"), answer) == answer) {
+        for (const long atom : requestor.read(answer).items)
+            offered.push_back(requestor.atom_name(static_cast<Atom>(atom)));
+    }
+    return offered;
+}
+
+bool offers(const std::vector<std::string>& targets, const char* target)
+{
+    return std::find(targets.begin(), targets.end(), target) != targets.end();
+}
+
+// STRING is ISO 8859-1: a reader that asks for it gets the text converted,
+// and one that does not fit there is not offered as STRING at all.
 TEST(ClipboardWrite, OtherProgramsReadTheText)
 {
     const struct {
         const char* what;
         std::string written;
         std::string read;
+        std::optional<std::string> as_string; // nothing: STRING neither listed nor given
     } texts[] = {
-        {"a watch-page URL", "https://www.youtube.com/watch?v=abcdefghijk", "https://www.youtube.com/watch?v=abcdefghijk"},
-        {"bytes 128 to 255", high_bytes(), high_bytes()},
-        {"a zero byte ends the text", std::string("before\0after", 12), "before"},
+        {"a watch-page URL", "https://www.youtube.com/watch?v=abcdefghijk", "https://www.youtube.com/watch?v=abcdefghijk",
+         "https://www.youtube.com/watch?v=abcdefghijk"},
+        {"Latin-1 letters in UTF-8", "caf\u00e9 \u00e0 1\u00bd \u00b0C, \u00ff", "caf\u00e9 \u00e0 1\u00bd \u00b0C, \u00ff",
+         "caf\xe9 \xe0 1\xbd \xb0" "C, \xff"},
+        {"letters beyond Latin-1", "Gr\u00fc\u00dfe, \u041c\u043e\u0441\u043a\u0432\u0430 \u20ac",
+         "Gr\u00fc\u00dfe, \u041c\u043e\u0441\u043a\u0432\u0430 \u20ac", std::nullopt},
+        {"bytes 128 to 255, no UTF-8", high_bytes(), high_bytes(), std::nullopt},
+        {"a zero byte ends the text", std::string("before\0after", 12), "before", "before"},
     };
     const struct {
         const char* what;
@@ -371,7 +399,6 @@ TEST(ClipboardWrite, OtherProgramsReadTheText)
         // clipboard, so no earlier owner can answer.
         {"read_clipboard_text", [] { return read_clipboard_text(); }},
         {"xclip UTF8_STRING", [] { return paste(xclip_out("UTF8_STRING")); }},
-        {"xclip STRING", [] { return paste(xclip_out("STRING")); }},
         {"xclip TEXT", [] { return paste(xclip_out("TEXT")); }},
         {"xsel", [] { return paste({"xsel", "--clipboard", "--output"}); }},
     };
@@ -381,6 +408,20 @@ TEST(ClipboardWrite, OtherProgramsReadTheText)
         for (const auto& reader : readers) {
             SCOPED_TRACE(reader.what);
             EXPECT_EQ(reader.read(), text.read);
+        }
+        EXPECT_EQ(offers(offered_targets(), "STRING"), text.as_string.has_value());
+        // xclip writes out what it gets, and nothing for a refusal.
+        EXPECT_EQ(paste(xclip_out("STRING")), text.as_string.value_or(""));
+        x_requestor requestor;
+        const Atom answer = requestor.atom("ANSWER");
+        const Atom string = requestor.convert(requestor.atom("STRING"), answer);
+        if (text.as_string) {
+            ASSERT_EQ(string, answer) << "STRING refused";
+            const auto contents = requestor.read(answer);
+            EXPECT_EQ(requestor.atom_name(contents.type), "STRING");
+            EXPECT_EQ(contents.bytes, *text.as_string);
+        } else {
+            EXPECT_EQ(string, static_cast<Atom>(None)) << "STRING given for a text that does not fit it";
         }
     }
 }
@@ -393,12 +434,9 @@ TEST(ClipboardWrite, AnswersAsAnIcccmOwner)
     const Atom image = requestor.atom("image/png");
     const Atom answer = requestor.atom("ANSWER");
 
-    ASSERT_EQ(requestor.convert(requestor.atom("TARGETS"), answer), answer);
-    std::vector<std::string> offered;
-    for (const long atom : requestor.read(answer).items)
-        offered.push_back(requestor.atom_name(static_cast<Atom>(atom)));
+    const std::vector<std::string> offered = offered_targets();
     for (const char* target : {"TARGETS", "UTF8_STRING", "STRING", "TEXT", "TIMESTAMP", "MULTIPLE"})
-        EXPECT_NE(std::find(offered.begin(), offered.end(), target), offered.end()) << target << " not offered";
+        EXPECT_TRUE(offers(offered, target)) << target << " not offered";
 
     ASSERT_EQ(requestor.convert(requestor.atom("TIMESTAMP"), answer), answer);
     const auto timestamp = requestor.read(answer);
@@ -517,6 +555,73 @@ pid_t keeper_of_this_process()
             return child;
     }
     return 0;
+}
+
+// The test display's server, a child of this process.
+pid_t display_server()
+{
+    for (const pid_t child : children_of(getpid())) {
+        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "Xvfb")
+            return child;
+    }
+    return 0;
+}
+
+// A server that stops for a moment while the keeper takes the clipboard: the
+// answer the write gives must be what the clipboard then holds, the new text
+// or else the user's, never the new text after a failed write (which
+// Brantivo reports with the low tone). Stopped before the write, the server
+// gives no time stamp in time. Stopped between the time stamp and the
+// claim's confirmation (the keeper is held while the server answers the
+// first and stopped before the second), it has the claim, and carries it out
+// when it goes on. Stopped before a new writer starts, it holds up its
+// keeper's connection, and the keeper comes to the text after the writer
+// has given up on it.
+TEST(ClipboardWrite, AServerStoppedForAMomentLeavesTheAnswerTrue)
+{
+    const pid_t server = display_server();
+    ASSERT_GT(server, 0);
+    ASSERT_TRUE(write_clipboard_text("connects the keeper"));
+    const pid_t keeper = keeper_of_this_process();
+    ASSERT_GT(keeper, 0);
+    const std::string url = "https://www.youtube.com/watch?v=stoppedXvfb";
+    enum class stopped { before_the_write, after_the_time_stamp, before_a_new_writer };
+    const struct {
+        const char* what;
+        stopped when;
+    } cases[] = {
+        {"the server stopped for 1.2 s from before the write", stopped::before_the_write},
+        {"the server stopped for 1.2 s after its time stamp", stopped::after_the_time_stamp},
+        {"the server stopped for 1.2 s from before a new writer", stopped::before_a_new_writer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(xclip_in, "the user's text");
+        kill(server, SIGSTOP);
+        std::thread moments([&] {
+            if (c.when == stopped::after_the_time_stamp) {
+                std::this_thread::sleep_for(300ms);
+                kill(keeper, SIGSTOP);
+                kill(server, SIGCONT);
+                std::this_thread::sleep_for(100ms); // the server has sent its time stamp by now
+                kill(server, SIGSTOP);
+                kill(keeper, SIGCONT);
+            }
+            std::this_thread::sleep_for(1200ms);
+            kill(server, SIGCONT);
+        });
+        const auto began = steady::now();
+        const bool written = c.when == stopped::before_a_new_writer ? run_writer({url}).result.status == 0
+                                                                     : write_clipboard_text(url);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - began);
+        moments.join();
+        const std::string after = paste(xclip_out("UTF8_STRING"));
+        EXPECT_EQ(after, written ? url : "the user's text") << "the write said " << (written ? "done" : "failed");
+        std::printf("%s: the write %s after %lld ms; the clipboard holds '%s'\n", c.what,
+                    written ? "succeeded" : "failed", static_cast<long long>(took.count()), after.c_str());
+    }
 }
 
 // How much address space a process has mapped.

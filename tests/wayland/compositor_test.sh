@@ -22,8 +22,8 @@
 # Brantivo's window is looked up in the compositor's own list of windows:
 # sway's layout tree, a KWin script, labwc's ext_foreign_toplevel_list
 # (toplevel_list). The tone is read from the capture of OpenAL Soft's wave
-# backend (TONE_REPORT). kwin_keys, toplevel_list, endless_owner and
-# stalling_reader are found beside SILENT_OWNER.
+# backend (TONE_REPORT). kwin_keys, toplevel_list, endless_owner,
+# stalling_reader and reader_on_demand are found beside SILENT_OWNER.
 #
 # Every case runs, also after one has failed, and a failed case says what it
 # saw; the end shows the compositor's version, the data-control protocols it
@@ -598,6 +598,66 @@ a_text_without_the_key_stays() {
   expect_everywhere "after Brantivo's exit" "no key in this text"
 }
 
+# An empty clipboard: no id, the low tone, and the run ends a second after
+# its start, as with a text without one. KWin 5 announces no selection at all
+# then, where others announce an empty one: the reader must not wait for it.
+# (wl-paste waits for it on KWin 5: no types within 2 s, or none said, is
+# empty.)
+clipboard_is_empty() {
+  local types
+  types=$(in_session timeout 2 wl-paste --list-types </dev/null 2>/dev/null || true)
+  [ -z "$types" ]
+}
+an_empty_clipboard_is_no_id() {
+  local begin took
+  in_session timeout 10 wl-copy --clear </dev/null >/dev/null 2>&1 || fail "wl-copy --clear failed"
+  wait_for 10 clipboard_is_empty || fail "wl-copy --clear left '$(wayland_text)' on the clipboard"
+  begin=$(date +%s%N)
+  run_brantivo
+  took=$((($(date +%s%N) - begin) / 1000000))
+  expect_tone 44 1
+  # 1 s and the start's few milliseconds; a reader that waits for an
+  # announcement first takes a second more.
+  [ $took -ge 950 ] && [ $took -le 1700 ] || fail "with an empty clipboard Brantivo ran $took ms, expected about 1000"
+  clipboard_is_empty || fail "the empty clipboard now holds '$(wayland_text)'"
+}
+
+# A compositor that stops answering for a while (stopped here, as a busy or
+# swapped-out one is): a read then gives up after its second as no text,
+# and once the compositor goes on, the next read, on a new connection, gets
+# the text again. The reader is Brantivo's own, in reader_on_demand, which
+# reads at each line it is sent.
+a_stalled_compositor_reads_as_no_text_then_recovers() {
+  cp "$tools/reader_on_demand" "$work/reader_on_demand"
+  wayland_copy "text before the stall"
+  mkfifo -m 666 "$work/reads"
+  start "$work/reader.log" sh -c 'exec "$0" <"$1"' "$work/reader_on_demand" "$work/reads"
+  exec 7>"$work/reads"
+  wait_for 10 grep -q ready "$work/reader.log" || fail "reader_on_demand did not start: $(tr '\n' ' ' <"$work/reader.log")"
+  reads_done() { [ "$(grep -c '^read: ' "$work/reader.log")" -ge "$1" ]; }
+  echo >&7
+  wait_for 10 reads_done 1 || fail "the first read did not end: $(tr '\n' ' ' <"$work/reader.log")"
+  # Nothing may end the case while the compositor is stopped: a reader that
+  # has gone is found out afterwards.
+  trap '' PIPE
+  kill -STOP "$compositor_pid"
+  echo >&7 || true
+  local end=$((SECONDS + 5))
+  until reads_done 2 || [ $SECONDS -ge $end ]; do sleep 0.05; done
+  kill -CONT "$compositor_pid"
+  echo >&7 || true
+  wait_for 10 reads_done 3 || fail "the read after the stall did not end: $(tr '\n' ' ' <"$work/reader.log")"
+  exec 7>&-
+  local reads took empty_read='^read:  \(([0-9]+) ms\)$'
+  mapfile -t reads < <(grep '^read: ' "$work/reader.log")
+  echo "  ${reads[1]}; then ${reads[2]}"
+  [ "${reads[0]% (*}" = "read: text before the stall" ] || fail "the first read gave '${reads[0]}'"
+  [[ ${reads[1]} =~ $empty_read ]] || fail "the read from the stopped compositor gave '${reads[1]}'"
+  took=${BASH_REMATCH[1]}
+  [ "$took" -ge 900 ] && [ "$took" -le 3000 ] || fail "the read from the stopped compositor took $took ms"
+  [ "${reads[2]% (*}" = "read: text before the stall" ] || fail "the read after the stall gave '${reads[2]}'"
+}
+
 a_zero_byte_before_the_key() {
   printf 'before\0 "addocid": "%s"' "$id" >"$work/zero.txt"
   chmod 644 "$work/zero.txt"
@@ -721,6 +781,7 @@ else
   run_case "the keeper ends once something else is copied" the_keeper_ends_when_replaced
   run_case "Brantivo binds the data-control protocol offered, ext before wlr" binds_the_offered_protocol
   run_case "a text without the key stays as it was" a_text_without_the_key_stays
+  run_case "an empty clipboard: the low tone after a second, the clipboard still empty" an_empty_clipboard_is_no_id
   run_case "a zero byte before the key: no id, the text stays" a_zero_byte_before_the_key
   [ -z "$with_x" ] || run_case "X11 copy, then Brantivo" x11_copy_then_brantivo
 fi
@@ -730,6 +791,8 @@ if [ -n "$native" ]; then
   run_case "a reader that does not read holds up no other reader" a_stalled_reader_holds_up_no_other
   run_case "an owner that never answers: Brantivo gives up and leaves it the clipboard" \
     a_silent_owner_keeps_the_clipboard
+  run_case "a compositor stopped for a while: a read gives no text, the next one the text" \
+    a_stalled_compositor_reads_as_no_text_then_recovers
   run_case "keys and the compositor's close end the run at once, also during a pause" keys_and_the_close_end_the_run
 fi
 
