@@ -45,10 +45,13 @@ mirror=${MIRROR:-$(debian_mirror)}
 # What the root holds besides what the source tree's install-deps.sh names
 # for a build: the compositors, their Xwayland, the peers the tests use, and
 # the tools of the test suites' build.
-desktop_packages=(sway kwin-wayland mutter labwc xwayland
+desktop_packages=(sway kwin-wayland mutter labwc weston cage phoc xwayland wlrctl
   wl-clipboard wtype xclip x11-utils dbus-daemon python3-dbus util-linux passwd iproute2 procps
   plasma-wayland-protocols
   libgl1-mesa-dri libgtest-dev libgmock-dev)
+# Compositors that testing may be without for a while (wayfire left it in
+# 2026): installed where testing has them; their tests say "not installed".
+optional_packages=(wayfire hyprland)
 
 # --- Mounts, always undone -----------------------------------------------------
 
@@ -144,6 +147,13 @@ apt_get() { in_root apt-get -o DPkg::Lock::Timeout=600 -qq "$@"; }
 apt_get update
 apt_get -y full-upgrade >"$dir/apt.log"
 apt_get -y install --no-install-recommends "${desktop_packages[@]}" >>"$dir/apt.log"
+for package in "${optional_packages[@]}"; do
+  if [[ $(in_root apt-cache policy "$package") == *"Candidate: "[^\(]* ]]; then
+    apt_get -y install --no-install-recommends "$package" >>"$dir/apt.log"
+  else
+    echo "   $package: not in Debian testing today"
+  fi
+done
 in_root /src/scripts/install-deps.sh build >>"$dir/apt.log"
 apt_get -y autoremove --purge >>"$dir/apt.log"
 apt_get clean
