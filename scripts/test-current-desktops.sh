@@ -45,8 +45,8 @@ mirror=${MIRROR:-$(debian_mirror)}
 # What the root holds besides what the source tree's install-deps.sh names
 # for a build: the compositors, their Xwayland, the peers the tests use, and
 # the tools of the test suites' build.
-desktop_packages=(sway kwin-wayland mutter labwc weston cage phoc xwayland wlrctl
-  wl-clipboard wtype xclip x11-utils dbus-daemon python3-dbus util-linux passwd iproute2 procps
+desktop_packages=(sway kwin-wayland mutter labwc weston cage phoc xwayland
+  wl-clipboard wtype xclip x11-utils xvfb xdotool dbus-daemon python3-dbus util-linux passwd iproute2 procps
   plasma-wayland-protocols
   libgl1-mesa-dri libgtest-dev libgmock-dev)
 # Compositors that testing may be without for a while (wayfire left it in
