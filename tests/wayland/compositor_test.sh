@@ -322,7 +322,8 @@ compositor_pid=$started
 # A compositor that needs a GPU's render node, where this machine has none,
 # ends at its start: the test is skipped then, and says why.
 no_render_node() { ! compgen -G '/dev/dri/renderD*' >/dev/null; }
-started_or_ended() { test -s "$run/env.txt" || ! kill -0 "$compositor_pid" 2>/dev/null; }
+starting_pid=$started
+started_or_ended() { test -s "$run/env.txt" || ! kill -0 "$starting_pid" 2>/dev/null; }
 (compositor_pid= wait_for 60 started_or_ended) || fail "$compositor did not start its first program within 60 s"
 if [ ! -s "$run/env.txt" ] && no_render_node && grep -qiE 'DRM|GPU|allocator' "$log"; then
   why="$compositor needs a GPU (a DRM render node), and this machine has none: $(grep -iE 'DRM|GPU|allocator' "$log" | tail -n 1 | cut -c1-160)"
