@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The Wayland compositor tests (tests/wayland) on the desktops as Debian
-# testing ships them today: sway, KWin, mutter and labwc, each with its
-# Xwayland and without it, in a Debian testing root made with debootstrap, where Brantivo is built from
-# the source tree. Debian 12's compositors, which `make test` runs, offer only
-# the wlr data-control protocol; KDE Plasma 6.5 offers only the ext one, sway
-# 1.11 and labwc both: this is where the ext path meets real compositors.
+# testing ships them today: sway, KWin, mutter, labwc, weston, cage, phoc and,
+# where testing has them, wayfire and Hyprland, each with its Xwayland and
+# without it, in a Debian testing root made with debootstrap, where Brantivo
+# is built from the source tree. Debian 12's compositors, which `make test`
+# runs, offer only the wlr data-control protocol; KDE Plasma 6.5 offers only
+# the ext one, sway 1.11, labwc and phoc both: this is where the ext path
+# meets real compositors.
 # Testing changes daily, so this is not part of `make test`.
 #
 # Usage: test-current-desktops.sh [DIR [SOURCE]]
@@ -49,8 +51,9 @@ desktop_packages=(sway kwin-wayland mutter labwc weston cage phoc xwayland
   wl-clipboard wtype xclip x11-utils xvfb xdotool dbus-daemon python3-dbus util-linux passwd iproute2 procps
   plasma-wayland-protocols
   libgl1-mesa-dri libgtest-dev libgmock-dev)
-# Compositors that testing may be without for a while (wayfire left it in
-# 2026): installed where testing has them; their tests say "not installed".
+# Compositors that testing may be without for a while (wayfire is not in it
+# as of January 2027): installed where testing has them; their tests say
+# "not installed" otherwise.
 optional_packages=(wayfire hyprland)
 
 # --- Mounts, always undone -----------------------------------------------------
@@ -195,7 +198,7 @@ cat "$dir/tests.log"
     printf '%-23s | %-28s | %-22s | %-64s | %-30s | %s\n' "$setup" "$version" "$xwayland" "$offered" "$bound" \
       "$cases${not_passed:+ ($not_passed)}"
   done <"$report"
-  for compositor in sway kwin mutter labwc; do
+  for compositor in sway kwin mutter labwc wayfire weston cage phoc hyprland; do
     for setup in "$compositor" "$compositor without Xwayland"; do
       cut -f1 "$report" | grep -qxF "$setup" || printf '%-23s | no result: see %s\n' "$setup" "$dir/tests.log"
     done

@@ -13,10 +13,10 @@
 # compositor's own, and it opens no X connection, whether Xwayland is there
 # or not. mutter, weston and cage offer none: Brantivo uses X11 there,
 # through Xwayland, and without Xwayland it cannot run, and says so and
-# changes nothing. sway, KWin and labwc pass the
-# clipboard between Wayland and X11 only while an Xwayland window has the
-# keyboard focus, as it has when a person pastes into an X11 program: the X11
-# peers there run while an xev window holds the focus.
+# changes nothing. sway, KWin, labwc and cage pass the clipboard between
+# Wayland and X11 only while an Xwayland window has the keyboard focus, as it
+# has when a person pastes into an X11 program: the X11 peers there run while
+# an xev window holds the focus.
 #
 # The keys come from a virtual keyboard: wtype's where the compositor offers
 # one; KWin offers none, and kwin_keys types through its fake input protocol
