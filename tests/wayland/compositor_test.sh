@@ -184,6 +184,7 @@ cp "$here/remote_keyboard.py" "$work/remote_keyboard.py"
 case $window_list in
   toplevel_list | wlr_toplevels) cp "$tools/$window_list" "$work/$window_list" ;;
 esac
+[ "$closer" != wlr_toplevels ] || cp "$tools/wlr_toplevels" "$work/wlr_toplevels"
 # The sound goes to a file, which tone_report reads: OpenAL Soft's wave
 # backend plays it at a sound card's pace, with the tests' own settings.
 cp "$here/../support/sound_capture.conf" "$work/alsoft.conf"
