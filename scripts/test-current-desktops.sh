@@ -150,11 +150,13 @@ apt_get() { in_root apt-get -o DPkg::Lock::Timeout=600 -qq "$@"; }
 apt_get update
 apt_get -y full-upgrade >"$dir/apt.log"
 apt_get -y install --no-install-recommends "${desktop_packages[@]}" >>"$dir/apt.log"
+not_in_testing=()
 for package in "${optional_packages[@]}"; do
   if [[ $(in_root apt-cache policy "$package") == *"Candidate: "[^\(]* ]]; then
     apt_get -y install --no-install-recommends "$package" >>"$dir/apt.log"
   else
     echo "   $package: not in Debian testing today"
+    not_in_testing+=("$package")
   fi
 done
 in_root /src/scripts/install-deps.sh build >>"$dir/apt.log"
@@ -203,5 +205,6 @@ cat "$dir/tests.log"
       cut -f1 "$report" | grep -qxF "$setup" || printf '%-23s | no result: see %s\n' "$setup" "$dir/tests.log"
     done
   done
+  for package in "${not_in_testing[@]}"; do echo "   ($package is not installed: it is not in Debian testing today)"; done
 } | tee -a "$dir/tests.log"
 exit $tests_status

@@ -327,7 +327,9 @@ starting_pid=$started
 started_or_ended() { test -s "$run/env.txt" || ! kill -0 "$starting_pid" 2>/dev/null; }
 (compositor_pid= wait_for 60 started_or_ended) || fail "$compositor did not start its first program within 60 s"
 if [ ! -s "$run/env.txt" ] && no_render_node && grep -qiE 'DRM|GPU|allocator' "$log"; then
-  why="$compositor needs a GPU (a DRM render node), and this machine has none: $(grep -iE 'DRM|GPU|allocator' "$log" | tail -n 1 | cut -c1-160)"
+  # (The log's last word on it, without its colours.)
+  said=$(grep -iE 'DRM|GPU|allocator' "$log" | tail -n 1 | sed 's/\x1b\[[0-9;]*m//g' | cut -c1-120)
+  why="$compositor needs a GPU (a DRM render node), and this machine has none: $said"
   echo "SKIPPED: $why"
   report_line "$setup" "$version" "$xwayland_version" - - "skipped: $why"
   reported=yes
