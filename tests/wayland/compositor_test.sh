@@ -649,8 +649,10 @@ run_case() {
   fi
 }
 # A case this compositor gives the test no means for: named, not counted.
+not_run_here_count=0
 not_run_here() {
   verdicts+=("not run here: $1 ($2)")
+  not_run_here_count=$((not_run_here_count + 1))
   not_passed+="${not_passed:+; }not run here: $1 ($2)"
 }
 
@@ -966,8 +968,9 @@ echo "--- $compositor $version, Xwayland $xwayland_version"
 echo "data-control offered: $offered"
 echo "Brantivo bound: $bound"
 printf '%s\n' "${verdicts[@]}"
+cases=$((${#verdicts[@]} - not_run_here_count))
 report_line "$setup" "$version" "$xwayland_version" "$offered" "$bound" \
-  "$((${#verdicts[@]} - failures))/${#verdicts[@]} passed" "$not_passed"
+  "$((cases - failures))/$cases passed" "$not_passed"
 reported=yes
-[ $failures -eq 0 ] || fail "$failures of ${#verdicts[@]} cases"
+[ $failures -eq 0 ] || fail "$failures of $cases cases"
 echo "PASSED: $setup"
