@@ -20,13 +20,14 @@
 #
 # The keys come from a virtual keyboard: wtype's where the compositor offers
 # one; KWin offers none, and kwin_keys types through its fake input protocol
-# instead; mutter and weston offer none, and the cases with keys do not run
-# there. Brantivo's window is looked up in the compositor's own list of
+# instead; on weston and cage xdotool types on the keyboard of the Xvfb they
+# run in (below); mutter offers none, and the cases with keys do not run
+# there. Brantivo's own window is looked up in the compositor's own list of
 # windows: sway's layout tree, a KWin script, labwc's
 # ext_foreign_toplevel_list (toplevel_list), the wlr foreign toplevel list
-# (wlr_toplevels) of phoc, cage, wayfire and Hyprland; where there is none
-# (mutter, weston, the first cage), Xwayland's list of X windows. The tone is
-# read from the capture of OpenAL Soft's wave backend (TONE_REPORT).
+# (wlr_toplevels) of phoc, wayfire and Hyprland; its X window (mutter,
+# weston, cage) among Xwayland's. The tone is read from the capture of OpenAL
+# Soft's wave backend (TONE_REPORT).
 # kwin_keys, toplevel_list, wlr_toplevels, endless_owner and stalling_reader
 # are found beside SILENT_OWNER.
 #
