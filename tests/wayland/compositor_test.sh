@@ -743,7 +743,13 @@ x11_copy_then_brantivo() {
   hold_x_focus
   # xclip stays to serve the text, in a process group the case ends.
   start "$work/xclip.log" xclip -i -selection clipboard -quiet "$work/x11_copied.txt"
-  # The compositor passes the X11 text on to Wayland readers.
+  # The compositor passes the X11 text on to Wayland readers when xclip takes
+  # the selection while the focus is an X window's. Where there is no
+  # data-control (cage) wl-paste takes the focus itself: it asks only once
+  # xclip holds the selection and the compositor has had a moment to see it.
+  x_holds_the_copy() { [ "$(in_session timeout 5 xclip -o -selection clipboard </dev/null 2>/dev/null)" = "$x11_copied" ]; }
+  wait_for 10 x_holds_the_copy || fail "xclip did not get the clipboard"
+  sleep 0.2
   wait_for 10 wayland_text_is "$x11_copied" || fail "wl-paste does not see what xclip copied: '$(wayland_text)'"
   release_x_focus
   run_brantivo
