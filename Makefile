@@ -91,7 +91,8 @@ test-windows: windows
 	$(MAKE) test-package-windows
 
 # The Wayland compositor tests on the desktops as Debian testing ships them
-# today (sway, KWin, mutter, labwc: the ext data-control protocol, which
+# today (sway, KWin, mutter, labwc, weston, cage, phoc, and wayfire and
+# Hyprland where testing has them: the ext data-control protocol, which
 # Debian 12's compositors lack), in a Debian testing root that
 # scripts/test-current-desktops.sh makes in $(DESKTOPS_BUILD) and brings up to
 # date on later runs. Not part of test: testing changes daily.

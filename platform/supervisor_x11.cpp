@@ -34,10 +34,11 @@ bool on_wayland = false;
 
 // A display named with -display is an X display. Elsewhere a compositor that
 // lets the clipboard through its data-control protocol (sway, KWin, labwc,
-// Hyprland and the other wlroots desktops) gets Brantivo's own Wayland window
+// phoc and the other wlroots desktops) gets Brantivo's own Wayland window
 // too, and Brantivo opens no X connection there: it needs no Xwayland. One
-// without (mutter) passes its clipboard on to an X11 window that has the
-// focus: there the window and the clipboard are X11's, through Xwayland.
+// without (mutter, weston, cage) passes its clipboard on to an X11 window
+// that has the focus: there the window and the clipboard are X11's, through
+// Xwayland.
 clipboard_system choose_window_system(const window_options& options)
 {
     on_wayland = !options.display_name && wayland_data_control_available();

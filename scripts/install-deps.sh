@@ -14,7 +14,7 @@ build_packages=(cmake make g++ pkg-config libx11-dev libwayland-dev wayland-prot
 run_packages=(xvfb xclip x11-utils)
 test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xclip xsel xdotool x11-utils pulseaudio pulseaudio-utils
-  sway kwin-wayland mutter xwayland wl-clipboard wtype plasma-wayland-protocols iproute2 dbus-daemon python3-dbus i3-wm openbox
+  sway kwin-wayland mutter weston cage phoc xwayland wl-clipboard wtype plasma-wayland-protocols iproute2 dbus-daemon python3-dbus i3-wm openbox
   lintian man-db file appstream desktop-file-utils)
 package_packages=(dpkg-dev)
 windows_packages=(cmake make gcc libc6-dev libx11-dev libxtst-dev xz-utils patch mingw-w64

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The Wayland compositor tests (tests/wayland) on the desktops as Debian
-# testing ships them today: sway, KWin, mutter and labwc, each with its
-# Xwayland and without it, in a Debian testing root made with debootstrap, where Brantivo is built from
-# the source tree. Debian 12's compositors, which `make test` runs, offer only
-# the wlr data-control protocol; KDE Plasma 6.5 offers only the ext one, sway
-# 1.11 and labwc both: this is where the ext path meets real compositors.
+# testing ships them today: sway, KWin, mutter, labwc, weston, cage, phoc and,
+# where testing has them, wayfire and Hyprland, each with its Xwayland and
+# without it, in a Debian testing root made with debootstrap, where Brantivo
+# is built from the source tree. Debian 12's compositors, which `make test`
+# runs, offer only the wlr data-control protocol; KDE Plasma 6.5 offers only
+# the ext one, sway 1.11, labwc and phoc both: this is where the ext path
+# meets real compositors.
 # Testing changes daily, so this is not part of `make test`.
 #
 # Usage: test-current-desktops.sh [DIR [SOURCE]]
@@ -42,10 +44,14 @@ choose_debian_mirror
 # What the root holds besides what the source tree's install-deps.sh names
 # for a build: the compositors, their Xwayland, the peers the tests use, and
 # the tools of the test suites' build.
-desktop_packages=(sway kwin-wayland mutter labwc xwayland
-  wl-clipboard wtype xclip x11-utils dbus-daemon python3-dbus util-linux passwd iproute2 procps
+desktop_packages=(sway kwin-wayland mutter labwc weston cage phoc xwayland
+  wl-clipboard wtype xclip x11-utils xvfb xdotool dbus-daemon python3-dbus util-linux passwd iproute2 procps
   plasma-wayland-protocols
   libgl1-mesa-dri libgtest-dev libgmock-dev)
+# Compositors that testing may be without for a while (wayfire is not in it
+# as of January 2027): installed where testing has them; their tests say
+# "not installed" otherwise.
+optional_packages=(wayfire hyprland)
 
 unmount_on_exit
 
@@ -87,6 +93,15 @@ apt_get() { in_root apt-get -o DPkg::Lock::Timeout=600 -qq "$@"; }
 apt_get update
 apt_get -y full-upgrade >"$dir/apt.log"
 apt_get -y install --no-install-recommends "${desktop_packages[@]}" >>"$dir/apt.log"
+not_in_testing=()
+for package in "${optional_packages[@]}"; do
+  if [[ $(in_root apt-cache policy "$package") == *"Candidate: "[^\(]* ]]; then
+    apt_get -y install --no-install-recommends "$package" >>"$dir/apt.log"
+  else
+    echo "   $package: not in Debian testing today"
+    not_in_testing+=("$package")
+  fi
+done
 in_root /src/scripts/install-deps.sh build >>"$dir/apt.log"
 apt_get -y autoremove --purge >>"$dir/apt.log"
 apt_get clean
@@ -128,10 +143,11 @@ cat "$dir/tests.log"
     printf '%-23s | %-28s | %-22s | %-64s | %-30s | %s\n' "$setup" "$version" "$xwayland" "$offered" "$bound" \
       "$cases${not_passed:+ ($not_passed)}"
   done <"$report"
-  for compositor in sway kwin mutter labwc; do
+  for compositor in sway kwin mutter labwc wayfire weston cage phoc hyprland; do
     for setup in "$compositor" "$compositor without Xwayland"; do
       cut -f1 "$report" | grep -qxF "$setup" || printf '%-23s | no result: see %s\n' "$setup" "$dir/tests.log"
     done
   done
+  for package in "${not_in_testing[@]}"; do echo "   ($package is not installed: it is not in Debian testing today)"; done
 } | tee -a "$dir/tests.log"
 exit $tests_status

@@ -23,6 +23,15 @@
 // two looks at the clipboard's owner, round trips to the server alone of some
 // 35 us: one before the first request, one while the owner works on it.
 //
+// On a Wayland desktop the X server is Xwayland, and the compositor's window
+// manager hands the desktop's clipboard to it. wlroots' does so only while an
+// X11 window has the keyboard focus (cage, which offers no data-control, and
+// Brantivo therefore uses X11 there): at the start the clipboard has no text,
+// though the user copied one (no owner, or the window manager's, which offers
+// no text until then). There a read that found no text lets the window come
+// up (the compositor gives it the focus) and asks again for a moment after
+// the window is up; elsewhere a clipboard without text is so at once.
+//
 // Reads come from one thread (the run's), which the state here belongs to; it
 // needs no locks.
 
@@ -31,12 +40,17 @@
 #include "read_limits.hpp"
 #include "selection_x11.hpp"
 #include "text_types_x11.hpp"
+#include "clock.hpp"
+#include "runtime/start_up_order.hpp"
 #include "runtime/x11/display_x11.hpp"
 #include "runtime/x11/errors_x11.hpp"
 
 #include <X11/Xatom.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -44,6 +58,12 @@ namespace {
 // Real owners list a few dozen targets at most. A longer list counts as none,
 // like the TARGETS of an owner that does not answer them.
 constexpr long most_targets = 1024;
+
+// How long after Brantivo's window is up the read asks again for the text
+// that Xwayland's window manager offers once the window has the focus, and
+// how often.
+constexpr std::int64_t focus_text_wait_ms = 250;
+constexpr auto focus_text_interval = std::chrono::milliseconds(5);
 
 struct reader {
     Display* display = nullptr;
@@ -289,6 +309,31 @@ outcome read_text(read_limits& limits, std::string& text)
     return outcome::refused;
 }
 
+// In a Wayland session the X display is the session's Xwayland. (Xwayland
+// before 23.1 names itself nowhere, through no extension of its own.)
+bool on_xwayland()
+{
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    return wayland_display && *wayland_display;
+}
+
+// On Xwayland, after a read that found no text: the read again once the
+// window is up and has the focus (see the top of this file).
+outcome read_text_with_the_focus(read_limits& limits, std::string& text)
+{
+    // The window's start-up must not wait for this read in turn.
+    let_start_ups_go_on();
+    if (!wait_until_window_is_up())
+        return outcome::refused;
+    const std::int64_t until = runtime_milliseconds() + focus_text_wait_ms;
+    outcome result;
+    do {
+        std::this_thread::sleep_for(focus_text_interval);
+        result = read_text(limits, text);
+    } while (result == outcome::refused && runtime_milliseconds() < until);
+    return result;
+}
+
 } // namespace
 
 std::string read_x11_clipboard()
@@ -300,6 +345,8 @@ std::string read_x11_clipboard()
     outcome result;
     try {
         result = read_text(limits, text);
+        if (result == outcome::refused && on_xwayland())
+            result = read_text_with_the_focus(limits, text);
     } catch (const std::bad_alloc&) {
         // Memory ran out while the text came, in Xlib or here: as when the
         // text outgrows its limit, there is no text.

@@ -5,25 +5,31 @@
 # xclip (an X11 program) are the other programs at the clipboard, and
 # Brantivo runs as the user runs it.
 #
-# Usage: compositor_test.sh sway|kwin|mutter|labwc with-xwayland|without-xwayland
-#          BRANTIVO CLIPBOARD_WRITER SILENT_OWNER TONE_REPORT
+# Usage: compositor_test.sh sway|kwin|mutter|labwc|wayfire|weston|cage|phoc|hyprland
+#          with-xwayland|without-xwayland BRANTIVO CLIPBOARD_WRITER SILENT_OWNER TONE_REPORT
 #
-# sway, KWin and labwc offer a data-control protocol (ext, wlr or both):
-# Brantivo's window and clipboard are then the compositor's own, and it opens
-# no X connection, whether Xwayland is there or not. mutter offers none:
-# Brantivo uses X11 there, through Xwayland, and without Xwayland it cannot
-# run, and says so and changes nothing. sway, KWin and labwc pass the
-# clipboard between Wayland and X11 only while an Xwayland window has the
-# keyboard focus, as it has when a person pastes into an X11 program: the X11
-# peers there run while an xev window holds the focus.
+# sway, KWin, labwc, wayfire, phoc and Hyprland offer a data-control protocol
+# (ext, wlr or both): Brantivo's window and clipboard are then the
+# compositor's own, and it opens no X connection, whether Xwayland is there
+# or not. mutter, weston and cage offer none: Brantivo uses X11 there,
+# through Xwayland, and without Xwayland it cannot run, and says so and
+# changes nothing. sway, KWin, labwc and cage pass the clipboard between
+# Wayland and X11 only while an Xwayland window has the keyboard focus, as it
+# has when a person pastes into an X11 program: the X11 peers there run while
+# an xev window holds the focus.
 #
-# The keys come from a virtual keyboard: wtype's on sway and labwc; KWin
-# offers none, and kwin_keys types through its fake input protocol instead.
-# Brantivo's window is looked up in the compositor's own list of windows:
-# sway's layout tree, a KWin script, labwc's ext_foreign_toplevel_list
-# (toplevel_list). The tone is read from the capture of OpenAL Soft's wave
-# backend (TONE_REPORT). kwin_keys, toplevel_list, endless_owner,
-# stalling_reader and reader_on_demand are found beside SILENT_OWNER.
+# The keys come from a virtual keyboard: wtype's where the compositor offers
+# one; KWin offers none, and kwin_keys types through its fake input protocol
+# instead; on weston and cage xdotool types on the keyboard of the Xvfb they
+# run in (below); mutter offers none, and the cases with keys do not run
+# there. Brantivo's own window is looked up in the compositor's own list of
+# windows: sway's layout tree, a KWin script, labwc's
+# ext_foreign_toplevel_list (toplevel_list), the wlr foreign toplevel list
+# (wlr_toplevels) of phoc, wayfire and Hyprland; its X window (mutter,
+# weston, cage) among Xwayland's. The tone is read from the capture of OpenAL
+# Soft's wave backend (TONE_REPORT).
+# kwin_keys, toplevel_list, wlr_toplevels, endless_owner, stalling_reader and
+# reader_on_demand are found beside SILENT_OWNER.
 #
 # Every case runs, also after one has failed, and a failed case says what it
 # saw; the end shows the compositor's version, the data-control protocols it
@@ -33,11 +39,12 @@
 # it).
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (the compositor is not
-# installed). Every wait is bounded; every process started here is stopped at
+# installed, or it ended at its start for want of a GPU on a machine that has
+# no DRM render node). Every wait is bounded; every process started here is stopped at
 # the end of its case and of the test, also on failure.
 set -euo pipefail
 
-usage="usage: $0 sway|kwin|mutter|labwc with-xwayland|without-xwayland BRANTIVO CLIPBOARD_WRITER SILENT_OWNER TONE_REPORT"
+usage="usage: $0 sway|kwin|mutter|labwc|wayfire|weston|cage|phoc|hyprland with-xwayland|without-xwayland BRANTIVO CLIPBOARD_WRITER SILENT_OWNER TONE_REPORT"
 [ $# -eq 6 ] || { echo "$usage" >&2; exit 2; }
 compositor=$1
 writer=$4
@@ -47,11 +54,19 @@ brantivo=$3
 tools=$(dirname "$silent_owner")
 here=$(cd "$(dirname "$0")" && pwd)
 
+# Each compositor's binary, and how the test finds Brantivo's window
+# (window_list), types keys (keyboard) and has the compositor close the
+# window (closer). wtype and wlr_toplevels need the compositor's protocols:
+# where it does not offer them (the first cage), those cases do not run.
 case $compositor in
-  sway) binary=/usr/bin/sway package=sway ;;
-  kwin) binary=/usr/bin/kwin_wayland package=kwin-wayland ;;
-  mutter) binary=/usr/bin/mutter package=mutter ;;
-  labwc) binary=/usr/bin/labwc package=labwc ;;
+  sway) binary=/usr/bin/sway package=sway window_list=sway keyboard=wtype closer=sway ;;
+  kwin) binary=/usr/bin/kwin_wayland package=kwin-wayland window_list=kwin keyboard=kwin_keys closer=kwin ;;
+  mutter) binary=/usr/bin/mutter package=mutter window_list=x11 keyboard= closer= ;;
+  labwc) binary=/usr/bin/labwc package=labwc window_list=toplevel_list keyboard=wtype closer=alt+F4 ;;
+  weston) binary=/usr/bin/weston package=weston window_list=x11 keyboard=xdotool closer= ;;
+  wayfire | phoc) binary=/usr/bin/$compositor package=$compositor window_list=wlr_toplevels keyboard=wtype closer=wlr_toplevels ;;
+  cage) binary=/usr/bin/cage package=cage window_list=x11 keyboard=xdotool closer=wlr_toplevels ;;
+  hyprland) binary=/usr/bin/Hyprland package=hyprland window_list=wlr_toplevels keyboard=wtype closer=wlr_toplevels ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
 case $2 in
@@ -61,7 +76,9 @@ case $2 in
 esac
 # Brantivo's own window and clipboard: where data-control is offered.
 native=yes
-[ "$compositor" != mutter ] || native=
+case $compositor in
+  mutter | weston | cage) native= ;;
+esac
 report_line() {
   [ -z "${BRANTIVO_WAYLAND_REPORT:-}" ] || printf '%s\n' "$(IFS=$'\t'; echo "$*")" >>"$BRANTIVO_WAYLAND_REPORT"
 }
@@ -76,9 +93,19 @@ xwayland_version=-
 [ -z "$with_x" ] || xwayland_version=$(dpkg-query -W -f='${Version}' xwayland 2>/dev/null || echo unknown)
 needed=(wl-copy wl-paste dbus-daemon setpriv python3 ss)
 [ -z "$with_x" ] || needed+=(Xwayland xclip xev)
+[ "$keyboard" != wtype ] || needed+=(wtype)
+# weston's headless backend, and phoc's without Xwayland, give their clients
+# no seat (they have no input device), and cage's a seat without a keyboard:
+# no program can use the clipboard there (wl-copy: "Missing a seat"; a
+# program without data-control needs the keyboard's focus). Those three run
+# on their X11 backend, in a private Xvfb, whose keyboard is then the seat's;
+# xdotool types on it into weston and cage (the first cage offers no virtual
+# keyboard).
+outer_x=
 case $compositor in
-  sway | labwc) needed+=(wtype) ;;
+  weston | phoc | cage) outer_x=yes needed+=(Xvfb xdotool) ;;
 esac
+[ "$window_list" != x11 ] || [ -z "$with_x" ] || needed+=(xdotool)
 for tool in "${needed[@]}"; do
   command -v "$tool" >/dev/null || { echo "FAILED: $tool is missing (make test-deps installs it)"; exit 1; }
 done
@@ -86,7 +113,7 @@ if [ "$compositor" = kwin ] && [ ! -x "$tools/kwin_keys" ]; then
   echo "FAILED: $tools/kwin_keys was not built"
   exit 1
 fi
-if [ "$compositor" = labwc ] && [ ! -x "$tools/toplevel_list" ]; then
+if [ "$window_list" = toplevel_list ] && [ ! -x "$tools/toplevel_list" ]; then
   echo "FAILED: $tools/toplevel_list was not built (it needs wayland-protocols 1.34 or later)"
   exit 1
 fi
@@ -155,7 +182,10 @@ cp "$writer" "$work/clipboard_writer"
 cp "$silent_owner" "$work/silent_owner"
 cp "$here/remote_keyboard.py" "$work/remote_keyboard.py"
 [ "$compositor" != kwin ] || cp "$tools/kwin_keys" "$work/kwin_keys"
-[ "$compositor" != labwc ] || cp "$tools/toplevel_list" "$work/toplevel_list"
+case $window_list in
+  toplevel_list | wlr_toplevels) cp "$tools/$window_list" "$work/$window_list" ;;
+esac
+[ "$closer" != wlr_toplevels ] || cp "$tools/wlr_toplevels" "$work/wlr_toplevels"
 # The sound goes to a file, which tone_report reads: OpenAL Soft's wave
 # backend plays it at a sound card's pace, with the tests' own settings.
 cp "$here/../support/sound_capture.conf" "$work/alsoft.conf"
@@ -197,10 +227,18 @@ wait_for() {
 
 # Each compositor starts a program of ours once it is ready; that program
 # writes the environment it was given, with the compositor's display names.
-# (mutter ends when its program does: that one stays until the test ends.)
+# (mutter, phoc and cage end when their program does: that one stays until
+# the test ends.)
 report_script="env > $run/env.tmp && mv $run/env.tmp $run/env.txt"
 report="sh -c '$report_script'"
 bus=unix:path=$run/bus
+outer_display=
+if [ -n "$outer_x" ]; then
+  # Xvfb writes its display's number once it listens.
+  start "$work/xvfb.display" Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp
+  wait_for 20 grep -qE '^[0-9]+$' "$work/xvfb.display" || fail "Xvfb did not start: $(cat "$work/xvfb.display")"
+  outer_display=:$(grep -m 1 -xE '[0-9]+' "$work/xvfb.display")
+fi
 case $compositor in
   sway)
     # sway starts Xwayland on the first X11 client's connection.
@@ -217,6 +255,43 @@ case $compositor in
     mkdir "$work/labwc"
     start "$log" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman "${hide_xwayland[@]}" \
       labwc --config-dir "$work/labwc" --startup "$report"
+    ;;
+  cage)
+    # cage shows one program's windows. It starts Xwayland on the first X11 client's connection; without
+    # Xwayland its binary is hidden, as for labwc.
+    hide_xwayland=()
+    [ -n "$with_x" ] || hide_xwayland=(WLR_XWAYLAND=/nonexistent/Xwayland)
+    start "$log" WLR_BACKENDS=x11 DISPLAY="$outer_display" WLR_RENDERER=pixman "${hide_xwayland[@]}" \
+      cage -- sh -c "$report_script; exec sleep 1000"
+    ;;
+  phoc)
+    printf '[core]\nxwayland=%s\n' "$([ -n "$with_x" ] && echo true || echo false)" >"$work/phoc.ini"
+    start "$log" WLR_BACKENDS=x11 DISPLAY="$outer_display" WLR_RENDERER=pixman \
+      phoc --config "$work/phoc.ini" --exec "sh -c '$report_script; exec sleep 1000'"
+    ;;
+  wayfire)
+    # (Older wayfire lists its windows itself, newer in the plugin named.)
+    printf '[core]\nplugins = autostart foreign-toplevel\nxwayland = %s\n[autostart]\nreport = %s\n' \
+      "$([ -n "$with_x" ] && echo true || echo false)" "$report" >"$work/wayfire.ini"
+    start "$log" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+      wayfire --config "$work/wayfire.ini"
+    ;;
+  hyprland)
+    printf 'exec-once = %s\nxwayland {\n  enabled = %s\n}\ndebug {\n  disable_logs = false\n  enable_stdout_logs = true\n}\n' \
+      "$report" "$([ -n "$with_x" ] && echo true || echo false)" >"$work/hyprland.conf"
+    # Mesa's software renderer, for want of a GPU.
+    start "$log" LIBGL_ALWAYS_SOFTWARE=1 Hyprland --config "$work/hyprland.conf"
+    ;;
+  weston)
+    # weston starts the autolaunch program once it is ready, and Xwayland
+    # with its module only.
+    weston_xwayland=()
+    [ -z "$with_x" ] || weston_xwayland=(--xwayland)
+    printf '[autolaunch]\npath=%s\n' "$work/report.sh" >"$work/weston.ini"
+    printf '#!/bin/sh\n%s\nexec sleep 1000\n' "$report_script" >"$work/report.sh"
+    chmod 755 "$work/report.sh"
+    start "$log" DISPLAY="$outer_display" weston --backend=x11-backend.so --use-pixman --socket="brantivo-$$" \
+      --config="$work/weston.ini" "${weston_xwayland[@]}"
     ;;
   kwin | mutter)
     # Both want a session bus; a private one stops with the test.
@@ -246,7 +321,22 @@ case $compositor in
     ;;
 esac
 compositor_pid=$started
-wait_for 60 test -s "$run/env.txt" || fail "$compositor did not start its first program within 60 s"
+# A compositor that needs a GPU's render node, where this machine has none,
+# ends at its start: the test is skipped then, and says why.
+no_render_node() { ! compgen -G '/dev/dri/renderD*' >/dev/null; }
+starting_pid=$started
+started_or_ended() { test -s "$run/env.txt" || ! kill -0 "$starting_pid" 2>/dev/null; }
+(compositor_pid= wait_for 60 started_or_ended) || fail "$compositor did not start its first program within 60 s"
+if [ ! -s "$run/env.txt" ] && no_render_node && grep -qiE 'DRM|GPU|allocator' "$log"; then
+  # (The log's last word on it, without its colours.)
+  said=$(grep -iE 'DRM|GPU|allocator' "$log" | tail -n 1 | sed 's/\x1b\[[0-9;]*m//g' | cut -c1-120)
+  why="$compositor needs a GPU (a DRM render node), and this machine has none: $said"
+  echo "SKIPPED: $why"
+  report_line "$setup" "$version" "$xwayland_version" - - "skipped: $why"
+  reported=yes
+  exit 77
+fi
+wait_for 1 test -s "$run/env.txt" || fail "$compositor ended before it started its first program"
 compositor_env() { sed -n "s/^$1=//p" "$run/env.txt"; }
 wayland_display=$(compositor_env WAYLAND_DISPLAY)
 [ -n "$wayland_display" ] || fail "$compositor named no Wayland display"
@@ -261,6 +351,22 @@ if [ -n "$with_x" ]; then
   [ -z "$xauthority" ] || session_env+=(XAUTHORITY="$xauthority")
 fi
 echo "$setup: WAYLAND_DISPLAY=$wayland_display DISPLAY=${x_display:-(none)}"
+
+# The globals the compositor offers, from libwayland's trace of a client:
+# wtype needs a virtual keyboard, wlr_toplevels the wlr foreign toplevel
+# list; without them the cases with keys, or the compositor's close, do not
+# run.
+offered_globals=$(in_session env WAYLAND_DEBUG=client timeout 5 wl-paste --list-types 2>&1 </dev/null >/dev/null |
+  sed -nE 's/.*\.global\([0-9]+, "([a-z0-9_]+)".*/\1/p' || true)
+offers() { grep -qx "$1" <<<"$offered_globals"; }
+if [ "$keyboard" = wtype ] && ! offers zwp_virtual_keyboard_manager_v1; then
+  keyboard=
+  echo "$compositor offers no virtual keyboard (zwp_virtual_keyboard_manager_v1)"
+fi
+if [ "$closer" = wlr_toplevels ] && ! offers zwlr_foreign_toplevel_manager_v1; then
+  closer=
+  echo "$compositor offers no list of windows to close one with (zwlr_foreign_toplevel_manager_v1)"
+fi
 
 if [ "$compositor" = mutter ]; then
   start "$work/keyboard.log" /usr/bin/python3 "$work/remote_keyboard.py"
@@ -388,9 +494,11 @@ kwin_windows='(workspace.windowList ? workspace.windowList() : workspace.clientL
 
 # Brantivo's window as the compositor lists it, one line: its title, its app
 # id and, on sway, whether it is native (xdg_shell) and floats. Nothing while
-# the compositor lists no window with the app id brantivo.
+# the compositor lists no window with the app id brantivo. Among the X
+# windows, whose Brantivo's names no class: the title of the one shown, and
+# its X window's id.
 listed_window() {
-  case $compositor in
+  case $window_list in
     sway)
       in_session swaymsg -s "$(compositor_env SWAYSOCK)" -t get_tree 2>/dev/null | python3 -c '
 import json, sys
@@ -407,7 +515,8 @@ walk(json.load(sys.stdin), False)' || true
         if (w.resourceClass == 'brantivo') print('$tag ' + w.caption + '\t' + w.resourceClass); });"
       sed -n "s/^js: $tag //p" "$log"
       ;;
-    labwc) in_session "$work/toplevel_list" 2>/dev/null | grep -P '\tbrantivo$' || true ;;
+    toplevel_list | wlr_toplevels) in_session "$work/$window_list" 2>/dev/null | grep -P '\tbrantivo$' || true ;;
+    x11) in_session xdotool search --onlyvisible --name '^Brantivo$' 2>/dev/null </dev/null | sed 's/^/Brantivo\tX11 window /' || true ;;
   esac
 }
 # Waits for Brantivo's window to be listed; fails with what was seen.
@@ -421,7 +530,8 @@ window_is_listed() {
   listed=$(listed_window)
   [ -n "$listed" ] || return 1
   echo "  listed: $(tr '\t' ' ' <<<"$listed")"
-  [ "$(cut -f1,2 <<<"$listed")" = $'Brantivo\tbrantivo' ] || fail "Brantivo's window is listed as '$listed'"
+  [ "$window_list" = x11 ] || [ "$(cut -f1,2 <<<"$listed")" = $'Brantivo\tbrantivo' ] ||
+    fail "Brantivo's window is listed as '$listed'"
   [ "$compositor" != sway ] || [ "$(cut -f3,4 <<<"$listed")" = $'xdg_shell\tfloating' ] ||
     fail "on sway Brantivo's window is not a floating native one: '$listed'"
 }
@@ -459,7 +569,13 @@ type_keys() {
   local combination key codes pressed released
   for combination in "$@"; do
     IFS=+ read -ra keys <<<"$combination"
-    if [ "$compositor" = kwin ]; then
+    if [ "$keyboard" = xdotool ]; then
+      # The pointer over the compositor's window gives it the outer
+      # keyboard's focus; Break is Ctrl+Pause in its key map.
+      [ "$combination" != Break ] || combination=ctrl+Pause
+      in_session env DISPLAY="$outer_display" sh -c "xdotool mousemove 20 20 && sleep 0.1 && xdotool key --delay 300 '$combination'" </dev/null ||
+        fail "xdotool could not type $combination"
+    elif [ "$keyboard" = kwin_keys ]; then
       codes=()
       for key in "${keys[@]}"; do read -ra more <<<"$(key_code "$key")"; codes+=("${more[@]}"); done
       in_session "$work/kwin_keys" "${codes[@]}" </dev/null || fail "kwin_keys could not type $combination"
@@ -479,13 +595,15 @@ type_keys() {
 }
 
 # The compositor's own close, as its close button sends it: sway's kill, a
-# KWin script's closeWindow, labwc's Alt+F4 binding.
+# KWin script's closeWindow, labwc's Alt+F4 binding, a task bar's close
+# through the wlr foreign toplevel list.
 close_window() {
-  case $compositor in
+  case $closer in
     sway) in_session swaymsg -s "$(compositor_env SWAYSOCK)" '[app_id="brantivo"] kill' >/dev/null || fail "swaymsg could not close the window" ;;
     kwin) kwin_script close-window "$kwin_windows.forEach(function (w) {
             if (w.resourceClass == 'brantivo') w.closeWindow(); });" ;;
-    labwc) type_keys alt+F4 ;;
+    alt+F4) type_keys alt+F4 ;;
+    wlr_toplevels) in_session "$work/wlr_toplevels" --close Brantivo </dev/null || fail "wlr_toplevels could not close the window" ;;
   esac
 }
 
@@ -530,6 +648,13 @@ run_case() {
     failures=$((failures + 1))
     not_passed+="${not_passed:+; }failed: $title"
   fi
+}
+# A case this compositor gives the test no means for: named, not counted.
+not_run_here_count=0
+not_run_here() {
+  verdicts+=("not run here: $1 ($2)")
+  not_run_here_count=$((not_run_here_count + 1))
+  not_passed+="${not_passed:+; }not run here: $1 ($2)"
 }
 
 # Brantivo's own view of the compositor: the globals it was offered and the
@@ -577,6 +702,8 @@ wayland_copy_then_brantivo() {
     wait_for_window
     expect_no_x_connection Brantivo "$brantivo_pid"
     expect_no_x_connection "Brantivo's keeper" "$keeper_pid"
+  else
+    wait_for_window # an X window, in Xwayland
   fi
   wait_for 30 brantivo_ended || fail "Brantivo still runs after 30 s"
   [ "$(brantivo_status)" = 0 ] || fail "brantivo exited with $(brantivo_status): $(tail -n 3 "$work/brantivo.log")"
@@ -676,7 +803,13 @@ x11_copy_then_brantivo() {
   hold_x_focus
   # xclip stays to serve the text, in a process group the case ends.
   start "$work/xclip.log" xclip -i -selection clipboard -quiet "$work/x11_copied.txt"
-  # The compositor passes the X11 text on to Wayland readers.
+  # The compositor passes the X11 text on to Wayland readers when xclip takes
+  # the selection while the focus is an X window's. Where there is no
+  # data-control (cage) wl-paste takes the focus itself: it asks only once
+  # xclip holds the selection and the compositor has had a moment to see it.
+  x_holds_the_copy() { [ "$(in_session timeout 5 xclip -o -selection clipboard </dev/null 2>/dev/null)" = "$x11_copied" ]; }
+  wait_for 10 x_holds_the_copy || fail "xclip did not get the clipboard"
+  sleep 0.2
   wait_for 10 wayland_text_is "$x11_copied" || fail "wl-paste does not see what xclip copied: '$(wayland_text)'"
   release_x_focus
   run_brantivo
@@ -724,14 +857,17 @@ a_silent_owner_keeps_the_clipboard() {
 # The keys and the compositor's close, each while the run is held by a
 # pause: the run can then end only through what is tested, and it must end
 # at once. Each line: the key that pauses, what comes after it, and whether
-# that is the compositor's close (which Brantivo's window then hears of:
-# xdg_toplevel.close, in libwayland's trace). Alt+F4 ends the run whether the
+# that is the compositor's close (which Brantivo's own window then hears of:
+# xdg_toplevel.close, in libwayland's trace; its X window through Xwayland
+# gets the X11 close instead). Alt+F4 ends the run whether the
 # compositor takes it (KWin, labwc) or passes it on (sway). Brantivo is
 # started as a launcher starts it, with an activation token, which goes to
 # its window where the compositor offers activation.
 keys_and_the_close_end_the_run() {
-  local pause ending how begin took
+  local pause ending how begin took close_line=
+  [ -z "$closer" ] || close_line="Pause the-compositor's-close close"
   while read -r pause ending how; do
+    [ -n "$pause" ] || continue # the close, where there is none
     wayland_copy "$(ad_text keys)"
     start_brantivo WAYLAND_DEBUG=client XDG_ACTIVATION_TOKEN=brantivo-test-token
     wait_for_window >/dev/null
@@ -745,7 +881,7 @@ keys_and_the_close_end_the_run() {
     took=$((($(date +%s%N) - begin) / 1000000))
     [ "$(brantivo_status)" = 0 ] || fail "after $ending Brantivo exited with $(brantivo_status)"
     # (libwayland 1.23 and later name objects interface#id, earlier ones interface@id.)
-    if [ "$how" = close ]; then
+    if [ "$how" = close ] && [ -n "$native" ]; then
       grep -qE 'xdg_toplevel[@#][0-9]+\.close\(\)' "$work/brantivo.log" || fail "Brantivo's window heard of no close"
     fi
     ! grep -q '"xdg_activation_v1"' "$work/brantivo.log" ||
@@ -757,7 +893,7 @@ Pause Break key
 Pause ctrl+Scroll_Lock key
 Pause alt+F4 key
 ctrl+Num_Lock a key
-Pause the-compositor's-close close
+$close_line
 EOF
 }
 
@@ -773,7 +909,7 @@ without_x11_nothing_changes() {
   wayland_text_is "$(ad_text mutter)" || fail "the clipboard changed: wl-paste reads '$(wayland_text)'"
 }
 
-if [ "$compositor" = mutter ] && [ -z "$with_x" ]; then
+if [ -z "$native" ] && [ -z "$with_x" ]; then
   run_case "without Xwayland and data-control: status 1, one line, the text unchanged" without_x11_nothing_changes
 else
   # First: the case that sees whether Xwayland, started on demand, stays unstarted.
@@ -785,15 +921,25 @@ else
   run_case "a zero byte before the key: no id, the text stays" a_zero_byte_before_the_key
   [ -z "$with_x" ] || run_case "X11 copy, then Brantivo" x11_copy_then_brantivo
 fi
-# The data-control protocol's own cases, and Brantivo's own window's; mutter
-# offers no data-control.
+# The data-control protocol's own cases; mutter, weston and cage offer no
+# data-control. The keys, on Brantivo's own window or on its X window.
 if [ -n "$native" ]; then
   run_case "a reader that does not read holds up no other reader" a_stalled_reader_holds_up_no_other
   run_case "an owner that never answers: Brantivo gives up and leaves it the clipboard" \
     a_silent_owner_keeps_the_clipboard
   run_case "a compositor stopped for a while: a read gives no text, the next one the text" \
     a_stalled_compositor_reads_as_no_text_then_recovers
-  run_case "keys and the compositor's close end the run at once, also during a pause" keys_and_the_close_end_the_run
+fi
+if [ -n "$native" ] || [ -n "$with_x" ]; then
+  keys_title="keys end the run at once, also during a pause"
+  [ -z "$closer" ] || keys_title="keys and the compositor's close end the run at once, also during a pause"
+  if [ -n "$keyboard" ]; then
+    run_case "$keys_title" keys_and_the_close_end_the_run
+  else
+    not_run_here "$keys_title" "$compositor offers no virtual keyboard"
+  fi
+  [ -z "$keyboard" ] || [ -n "$closer" ] ||
+    not_run_here "the compositor's close" "$compositor offers no list of windows that closes one"
 fi
 
 # On sway, a tiling desktop, Brantivo's window floats beside a window the user
@@ -854,14 +1000,16 @@ endless_owner_under_a_memory_limit() {
 }
 
 # The compositor goes away while Brantivo's window is up (a crash: it is
-# killed), during a pause that holds the run: the run ends with the lost
-# display's status, as on X11. The last case: the compositor is gone after it.
+# killed), during a pause that holds the run (where there are keys; else
+# within the run's two seconds): the run ends with the lost display's status,
+# as on X11, also where its display is Xwayland, which ends with the
+# compositor. The last case: the compositor is gone after it.
 the_compositor_goes_away() {
   local status
   wayland_copy "$(ad_text gone)"
   start_brantivo
   wait_for_window >/dev/null
-  type_keys Pause
+  [ -z "$keyboard" ] || type_keys Pause
   kill -KILL "$compositor_pid"
   local end=$((SECONDS + 10))
   until brantivo_ended; do
@@ -881,7 +1029,7 @@ fi
 if [ "$compositor" = sway ] && [ -n "$with_x" ]; then
   run_case "Brantivo's window floats, and the window opened before keeps its size" window_floats_beside_the_users
 fi
-[ -z "$native" ] || run_case "the compositor goes away: status 3" the_compositor_goes_away
+[ -z "$native" ] && [ -z "$with_x" ] || run_case "the compositor goes away: status 3" the_compositor_goes_away
 
 [ ! -s "$work/xclip.err" ] || echo "note: xclip was refused before it got the text: $(sort "$work/xclip.err" | uniq -c)"
 offered=$(cat "$offered_file" 2>/dev/null || echo unknown)
@@ -890,8 +1038,9 @@ echo "--- $compositor $version, Xwayland $xwayland_version"
 echo "data-control offered: $offered"
 echo "Brantivo bound: $bound"
 printf '%s\n' "${verdicts[@]}"
+cases=$((${#verdicts[@]} - not_run_here_count))
 report_line "$setup" "$version" "$xwayland_version" "$offered" "$bound" \
-  "$((${#verdicts[@]} - failures))/${#verdicts[@]} passed" "$not_passed"
+  "$((cases - failures))/$cases passed" "$not_passed"
 reported=yes
-[ $failures -eq 0 ] || fail "$failures of ${#verdicts[@]} cases"
+[ $failures -eq 0 ] || fail "$failures of $cases cases"
 echo "PASSED: $setup"
