@@ -170,28 +170,9 @@ in_session() {
   "${as_user[@]}" env -i "${session_env[@]}" "$@"
 }
 
-# Starts a program in the background, in a process group of its own that
-# stop_started ends; its output goes to a file, never to ctest's pipe.
-started=
-compositor_pid=
-start() {
-  local output=$1
-  shift
-  setsid "${as_user[@]}" env -i "${session_env[@]}" "$@" >"$output" 2>&1 </dev/null &
-  started=$!
-  leaders+=("$started")
-}
-
-# Waits up to $1 seconds until the rest of the line succeeds.
-wait_for() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ -z "$compositor_pid" ] || kill -0 "$compositor_pid" 2>/dev/null || fail "$compositor has exited"
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.05
-  done
-}
+# start (a background program, whose process group stop_started ends) and
+# wait_for.
+. "$here/session.sh"
 
 # --- The compositor, and the names of its displays -------------------------
 

@@ -16,12 +16,15 @@ bool exchange_with_compositor(wl_display* display, int timeout_ms)
     }
     pollfd ready{wl_display_get_fd(display), POLLIN, 0};
     if (wl_display_flush(display) < 0) {
-        if (errno != EAGAIN) {
+        if (errno == EAGAIN) {
+            // The socket is full: the rest goes once the compositor has read.
+            ready.events |= POLLOUT;
+        } else if (errno != EPIPE) {
             wl_display_cancel_read(display);
             return false;
         }
-        // The socket is full: the rest goes once the compositor has read.
-        ready.events |= POLLOUT;
+        // A compositor that closed the connection may have said why before:
+        // its error is still there to read.
     }
     const int polled = poll(&ready, 1, timeout_ms);
     if (polled > 0 && (ready.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
@@ -33,4 +36,46 @@ bool exchange_with_compositor(wl_display* display, int timeout_ms)
             return false;
     }
     return wl_display_dispatch_pending(display) >= 0;
+}
+
+bool dispatch_until(wl_display* display, std::chrono::steady_clock::time_point deadline,
+                    const std::function<bool()>& done)
+{
+    for (;;) {
+        if (wl_display_dispatch_pending(display) < 0)
+            return false;
+        if (done())
+            return true;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int left_ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+        if (!exchange_with_compositor(display, left_ms))
+            return false;
+        if (left_ms == 0)
+            return done();
+    }
+}
+
+roundtrip::roundtrip(wl_display* display)
+    : callback_(wl_display_sync(display))
+{
+    static const wl_callback_listener listener{on_done};
+    if (callback_)
+        wl_callback_add_listener(callback_, &listener, this);
+}
+
+roundtrip::~roundtrip()
+{
+    if (callback_)
+        wl_callback_destroy(callback_);
+}
+
+void roundtrip::on_done(void* data, wl_callback*, std::uint32_t)
+{
+    static_cast<roundtrip*>(data)->done_ = true;
+}
+
+bool roundtrip_before(wl_display* display, std::chrono::steady_clock::time_point deadline)
+{
+    const roundtrip trip(display);
+    return trip.sent() && dispatch_until(display, deadline, [&trip] { return trip.done(); });
 }
