@@ -135,18 +135,9 @@ fail() {
   exit 1
 }
 
-# Xwayland admits only clients of its own user, and sway refuses to run as
-# root: as root, the compositor and every client run as an unprivileged user.
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  user=brantivo-test
-  # (Tests running side by side may race to create it: one of them wins.)
-  id -u "$user" >/dev/null 2>&1 ||
-    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" 2>/dev/null ||
-    id -u "$user" >/dev/null || fail "cannot create the user $user"
-  # It needs a passwd entry: Xwayland admits only clients of its own user.
-  as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
-fi
+# The user the session runs as (as root, an unprivileged one), start and
+# wait_for.
+. "$here/session.sh"
 run=$work/run
 mkdir -m 700 "$run"
 # The programs under test are copied where that user may run them.
@@ -170,9 +161,6 @@ in_session() {
   "${as_user[@]}" env -i "${session_env[@]}" "$@"
 }
 
-# start (a background program, whose process group stop_started ends) and
-# wait_for.
-. "$here/session.sh"
 
 # --- The compositor, and the names of its displays -------------------------
 

@@ -50,24 +50,14 @@ fail() {
   exit 1
 }
 
-# sway refuses to run as root: as root, sway and every client run as a user
-# of their own.
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  user=brantivo-test
-  id -u "$user" >/dev/null 2>&1 ||
-    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" 2>/dev/null ||
-    id -u "$user" >/dev/null || fail "cannot create the user $user"
-  as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
-  chown "$user:" "$run"
-fi
+compositor=sway
+. "$here/session.sh"
+[ ${#as_user[@]} -eq 0 ] || chown "$user:" "$run"
 cp "$1" "$work/brantivo"
 cp "$here/refusing_proxy.py" "$work/refusing_proxy.py"
 # No sound device: the runs are silent, and the tone is not what is tested.
 session_env=(HOME="$run" XDG_RUNTIME_DIR="$run" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 ALSOFT_DRIVERS=null)
 in_session() { "${as_user[@]}" env -i "${session_env[@]}" "$@"; }
-compositor=sway
-. "$here/session.sh"
 
 printf 'xwayland disable\nexec sh -c "env > %s/env.tmp && mv %s/env.tmp %s/env.txt"\n' "$run" "$run" "$run" >"$work/sway.config"
 start "$work/sway.log" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway --config "$work/sway.config"
