@@ -94,7 +94,7 @@ bool connect_data_control(data_control_connection& connection, steady::time_poin
     if (connection.display && reason.empty()) {
         if (!registry || wl_registry_add_listener(registry, &registry_listener, &found) != 0 ||
             !roundtrip_before(connection.display, deadline))
-            reason = "the Wayland display '" + compositor_name() + "' did not answer";
+            reason = why_compositor_failed(connection.display);
         else if (found.ext_manager == 0 && found.wlr_manager == 0)
             reason = "the Wayland display '" + compositor_name() + "' offers no data-control protocol";
         else if (found.seat == 0)

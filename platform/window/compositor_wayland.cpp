@@ -78,7 +78,7 @@ bool connect_to_compositor(wayland_window& window, std::string& why)
     window.registry = wl_display_get_registry(window.display);
     if (!window.registry || wl_registry_add_listener(window.registry, &registry_listener, &window) != 0 ||
         !roundtrip_before(window.display, std::chrono::steady_clock::now() + connect_deadline)) {
-        why = named + " did not answer";
+        why = why_compositor_failed(window.display);
         return false;
     }
     const char* missing = !window.compositor ? "wl_compositor"

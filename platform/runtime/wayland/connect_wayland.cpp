@@ -58,6 +58,15 @@ wl_display* connect_to_named_compositor(std::string& why)
     return display;
 }
 
+std::string why_compositor_failed(wl_display* display)
+{
+    const std::string named = "the Wayland display '" + compositor_name() + "'";
+    if (wl_display_get_error(display) == 0)
+        return named + " did not answer";
+    const std::string message = compositor_message();
+    return named + " closed the connection" + (message.empty() ? "" : ": " + message);
+}
+
 std::string compositor_message()
 {
     std::lock_guard lock(message_lock);

@@ -19,6 +19,11 @@ wl_display* connect_to_named_compositor(std::string& why);
 // The name WAYLAND_DISPLAY gives the compositor, for messages.
 const std::string& compositor_name();
 
+// Why the compositor did not answer a connection's first round trip, in a
+// few words: it closed the connection (with its reason, where it gave one)
+// or it kept silent.
+std::string why_compositor_failed(wl_display* display);
+
 // The last message libwayland had for us, on one line: a protocol error's
 // interface, code and the compositor's own reason ("xdg_toplevel@11: error
 // 2: ..."), or why a request could not be sent. Empty while there was none.
