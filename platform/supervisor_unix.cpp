@@ -42,7 +42,7 @@ std::string& why_not_wayland = *new std::string;
     const char* named = std::getenv("DISPLAY");
     if (!options.display_name && (!named || !*named))
         refuse(why_not_wayland + ", and no X display is there to fall back on (DISPLAY is not set)");
-    refuse(why_not_wayland + ", and of the X display to fall back on: " + why);
+    refuse(why_not_wayland + ", and falling back on X11: " + why);
 }
 
 } // namespace
