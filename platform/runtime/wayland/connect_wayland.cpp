@@ -30,11 +30,10 @@ void keep_message(const char* format, va_list arguments)
 
 } // namespace
 
-const std::string& compositor_name()
+std::string compositor_name()
 {
-    static const std::string& name = *new std::string(std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY")
-                                                                                     : "");
-    return name;
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return name ? name : "";
 }
 
 wl_display* connect_to_named_compositor(std::string& why)
@@ -42,7 +41,8 @@ wl_display* connect_to_named_compositor(std::string& why)
     wl_log_set_handler_client(keep_message);
     // Only a compositor named in WAYLAND_DISPLAY: libwayland's default name,
     // "wayland-0", may belong to another session.
-    if (compositor_name().empty()) {
+    const std::string name = compositor_name();
+    if (name.empty()) {
         // libwayland would take a launcher's socket and leave it used up, the
         // only way to the compositor, after one connection: the window, the
         // clipboard's reads and its keeper each need their own.
@@ -52,9 +52,9 @@ wl_display* connect_to_named_compositor(std::string& why)
             : "";
         return nullptr;
     }
-    wl_display* display = wl_display_connect(compositor_name().c_str());
+    wl_display* display = wl_display_connect(name.c_str());
     if (!display)
-        why = "cannot connect to the Wayland display '" + compositor_name() + "' (" + std::strerror(errno) + ")";
+        why = "cannot connect to the Wayland display '" + name + "' (" + std::strerror(errno) + ")";
     return display;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 // The compositor that Brantivo's connections reach, for the services that
-// talk to it: the one WAYLAND_DISPLAY names, looked up once.
+// talk to it: the one WAYLAND_DISPLAY names, looked up here alone.
 
 // Connects to the compositor WAYLAND_DISPLAY names. On failure returns
 // nullptr and says in `why`, in a few words on one line, what stood in the
@@ -16,8 +16,10 @@
 // call on: its first call comes while the process has one thread.
 wl_display* connect_to_named_compositor(std::string& why);
 
-// The name WAYLAND_DISPLAY gives the compositor, for messages.
-const std::string& compositor_name();
+// The name WAYLAND_DISPLAY gives the compositor, as it reads now (a program
+// that moves between sessions, as a benchmark does, sets it anew), for
+// connections and messages.
+std::string compositor_name();
 
 // Why the compositor did not answer a connection's first round trip, in a
 // few words: it closed the connection (with its reason, where it gave one)
