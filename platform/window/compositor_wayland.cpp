@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -94,17 +95,23 @@ bool connect_to_compositor(wayland_window& window, std::string& why)
 
 void lose_compositor(const wayland_window& window)
 {
-    const bool refused = wl_display_get_error(window.display) == EPROTO;
-    const std::string message = compositor_message();
-    if (refused || !message.empty()) {
-        const char* what = !window.mapped ? "refused the window" : refused ? "ended the window" : "was lost";
-        std::fprintf(stderr, "brantivo: the compositor %s: %s\n", what,
-                     message.empty() ? "(it gave no reason)" : message.c_str());
+    if (wl_display_get_error(window.display) == EPROTO) {
+        // libwayland's message holds the compositor's own words; without it,
+        // the interface and the error's number are all there is.
+        std::string reason = compositor_message();
+        if (reason.empty()) {
+            const wl_interface* interface = nullptr;
+            std::uint32_t id = 0;
+            const std::uint32_t code = wl_display_get_protocol_error(window.display, &interface, &id);
+            reason = std::string(interface ? interface->name : "wl_display") + " error " + std::to_string(code);
+        }
+        std::fprintf(stderr, "brantivo: the compositor %s: %s\n",
+                     window.mapped ? "ended the window" : "refused the window", reason.c_str());
+        // Until the window is set up it has not been shown: a window the
+        // compositor refuses then is a failed window, and the run changes
+        // nothing.
+        if (!window.mapped)
+            end_for_failed_window();
     }
-    // Until the window is set up it has not been shown: a window the
-    // compositor refuses then is a failed window, and the run changes
-    // nothing.
-    if (refused && !window.mapped)
-        end_for_failed_window();
     end_for_lost_display();
 }
