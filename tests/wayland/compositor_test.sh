@@ -161,7 +161,6 @@ in_session() {
   "${as_user[@]}" env -i "${session_env[@]}" "$@"
 }
 
-
 # --- The compositor, and the names of its displays -------------------------
 
 # Each compositor starts a program of ours once it is ready; that program
