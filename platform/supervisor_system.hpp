@@ -4,7 +4,7 @@
 
 struct window_options;
 
-// What the supervisor does differently on each system (supervisor_x11.cpp,
+// What the supervisor does differently on each system (supervisor_unix.cpp,
 // supervisor_win32.cpp).
 
 // Chooses, once, the window system that the window and the clipboard both

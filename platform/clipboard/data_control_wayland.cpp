@@ -6,11 +6,11 @@
 #include "ext-data-control-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
+#include "runtime/wayland/connect_wayland.hpp"
 #include "runtime/wayland/exchange_wayland.hpp"
 
 #include <wayland-client.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -83,64 +83,26 @@ const data_offer_listener offer_listener{on_offer_type};
 
 } // namespace
 
-bool dispatch_until(wl_display* display, steady::time_point deadline, const std::function<bool()>& done)
-{
-    for (;;) {
-        if (wl_display_dispatch_pending(display) < 0)
-            return false;
-        if (done())
-            return true;
-        // Once the deadline has passed, what has already arrived still counts.
-        const int left = milliseconds_until(deadline);
-        if (!exchange_with_compositor(display, left))
-            return false;
-        if (left == 0)
-            return done();
-    }
-}
-
-roundtrip::roundtrip(wl_display* display)
-    : callback_(wl_display_sync(display))
-{
-    static const wl_callback_listener listener{on_done};
-    if (callback_)
-        wl_callback_add_listener(callback_, &listener, this);
-}
-
-roundtrip::~roundtrip()
-{
-    if (callback_)
-        wl_callback_destroy(callback_);
-}
-
-void roundtrip::on_done(void* data, wl_callback*, std::uint32_t)
-{
-    static_cast<roundtrip*>(data)->done_ = true;
-}
-
-bool roundtrip_before(wl_display* display, steady::time_point deadline)
-{
-    const roundtrip trip(display);
-    return trip.sent() && dispatch_until(display, deadline, [&trip] { return trip.done(); });
-}
-
-bool connect_data_control(data_control_connection& connection, steady::time_point deadline)
+bool connect_data_control(data_control_connection& connection, steady::time_point deadline, std::string* why)
 {
     disconnect_data_control(connection);
-    // Only a compositor named in WAYLAND_DISPLAY: libwayland's default name,
-    // "wayland-0", may belong to another session.
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (!name || !*name)
-        return false;
-    connection.display = wl_display_connect(name);
-    if (!connection.display)
-        return false;
+    std::string reason;
+    connection.display = connect_to_named_compositor(reason);
     globals found;
-    wl_registry* registry = wl_display_get_registry(connection.display);
+    wl_registry* registry = connection.display ? wl_display_get_registry(connection.display) : nullptr;
     connection.registry = reinterpret_cast<wl_proxy*>(registry);
-    if (!registry || wl_registry_add_listener(registry, &registry_listener, &found) != 0 ||
-        !roundtrip_before(connection.display, deadline) || found.seat == 0 ||
-        (found.ext_manager == 0 && found.wlr_manager == 0)) {
+    if (connection.display && reason.empty()) {
+        if (!registry || wl_registry_add_listener(registry, &registry_listener, &found) != 0 ||
+            !roundtrip_before(connection.display, deadline))
+            reason = why_compositor_failed(connection.display);
+        else if (found.ext_manager == 0 && found.wlr_manager == 0)
+            reason = "the Wayland display '" + compositor_name() + "' offers no data-control protocol";
+        else if (found.seat == 0)
+            reason = "the Wayland display '" + compositor_name() + "' offers no seat";
+    }
+    if (!connection.display || !reason.empty()) {
+        if (why)
+            *why = reason;
         disconnect_data_control(connection);
         return false;
     }
@@ -150,6 +112,8 @@ bool connect_data_control(data_control_connection& connection, steady::time_poin
     connection.manager = static_cast<wl_proxy*>(wl_registry_bind(registry, manager, connection.interfaces->manager, 1));
     connection.seat = static_cast<wl_proxy*>(wl_registry_bind(registry, found.seat, &wl_seat_interface, 1));
     if (!connection.manager || !connection.seat || wl_display_flush(connection.display) < 0) {
+        if (why)
+            *why = "the Wayland display '" + compositor_name() + "' went away";
         disconnect_data_control(connection);
         return false;
     }

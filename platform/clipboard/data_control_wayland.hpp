@@ -1,9 +1,9 @@
 #pragma once
 
 // The compositor's data-control protocol, the one way a Wayland client that
-// has no keyboard focus can read and set the clipboard (Brantivo's window is
-// an X11 window, which sway and KWin do not let through to the Wayland
-// clipboard without focus). Two protocols carry it, alike but for their
+// has no keyboard focus can read and set the clipboard (Brantivo's window
+// seldom has it: sway and KWin let a client without focus through to the
+// Wayland clipboard only this way). Two protocols carry it, alike but for their
 // names: ext_data_control_v1 (wayland-protocols, KWin 6, wlroots 0.19) and the
 // older zwlr_data_control_unstable_v1 (wlroots, KWin 5). Their requests,
 // events and arguments come in the same order, so one code path serves both:
@@ -14,13 +14,14 @@
 
 #include "deadline.hpp"
 
+#include "runtime/wayland/exchange_wayland.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-struct wl_callback;
 struct wl_display;
 struct wl_interface;
 struct wl_proxy;
@@ -49,39 +50,11 @@ struct data_control_connection {
 // Connects and binds ext_data_control_manager_v1, or else
 // zwlr_data_control_manager_v1; false (and nothing left open) when
 // WAYLAND_DISPLAY is unset, the compositor cannot be reached or answers too
-// late, or offers neither protocol or no seat.
-bool connect_data_control(data_control_connection& connection, steady::time_point deadline);
+// late, or offers neither protocol or no seat: then `why`, where given, says
+// which, in a few words (nothing when no compositor is named at all).
+bool connect_data_control(data_control_connection& connection, steady::time_point deadline,
+                          std::string* why = nullptr);
 void disconnect_data_control(data_control_connection& connection);
-
-// Dispatches the connection's events until `done` holds; false on the
-// deadline or when the connection fails. Never blocks past the deadline.
-bool dispatch_until(wl_display* display, steady::time_point deadline, const std::function<bool()>& done);
-
-// A round trip to the compositor, sent when made: done() once the compositor
-// has handled every request sent before it and we have its answers. Its
-// events come with the connection's dispatching, under whatever limits the
-// caller keeps.
-class roundtrip {
-public:
-    explicit roundtrip(wl_display* display);
-    ~roundtrip();
-    roundtrip(const roundtrip&) = delete;
-    roundtrip& operator=(const roundtrip&) = delete;
-
-    // False when the request could not be made.
-    bool sent() const { return callback_ != nullptr; }
-    bool done() const { return done_; }
-
-private:
-    static void on_done(void* data, wl_callback* callback, std::uint32_t);
-
-    wl_callback* callback_;
-    bool done_ = false;
-};
-
-// Waits until the compositor has handled every request sent so far and we
-// have its answers; false on the deadline or a failed connection.
-bool roundtrip_before(wl_display* display, steady::time_point deadline);
 
 // The protocol's requests, for either protocol's proxies.
 wl_proxy* get_data_device(const data_control_connection& connection);

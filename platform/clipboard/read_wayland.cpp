@@ -192,9 +192,9 @@ std::string read_selection()
 
 } // namespace
 
-bool wayland_data_control_available()
+bool wayland_data_control_available(std::string* why)
 {
-    return connect_data_control(the_connection, steady::now() + connect_deadline);
+    return connect_data_control(the_connection, steady::now() + connect_deadline, why);
 }
 
 std::string read_wayland_clipboard()

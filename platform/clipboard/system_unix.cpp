@@ -76,13 +76,24 @@ void start_keeper()
 // offers one (sway, KWin: they pass the clipboard between Wayland and X11
 // only while an X11 window has the focus), else the X server's. A display
 // named with -display is an X display and always X11.
+clipboard_system choose_clipboard_system(const char* display, std::string* why_not_wayland)
+{
+    return !display && wayland_data_control_available(why_not_wayland) ? clipboard_system::wayland
+                                                                       : clipboard_system::x11;
+}
+
 void start_clipboard_service(const char* display, clipboard_system system)
 {
     set_clipboard_display_name(display);
     if (system == clipboard_system::any)
-        system = !display && wayland_data_control_available() ? clipboard_system::wayland : clipboard_system::x11;
+        system = choose_clipboard_system(display);
     on_wayland = system == clipboard_system::wayland;
     start_keeper();
+}
+
+bool clipboard_on_wayland()
+{
+    return on_wayland;
 }
 
 std::string read_system_clipboard()

@@ -1,8 +1,8 @@
 #pragma once
 
 // Parking and the end (state.cpp, process_exit_*.cpp): the end with a
-// status, the run's thread parking for good, and the process's exit. The supervisor carries out the end; every other thread
-// asks for it.
+// status, the run's thread parking for good, and the process's exit. The
+// supervisor carries out the end; every other thread asks for it.
 
 // Ends the program in order with `status` (at once while the runtime has not
 // started); the calling thread never returns. An error status set before

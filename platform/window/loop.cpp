@@ -20,18 +20,12 @@
 
 namespace {
 
-// The loop's longest sleep: a new frame or caption waits at most this long to
-// be shown.
-constexpr int window_loop_timeout_ms = 16;
-
 // The main thread's own state.
 const toolkit_calls* toolkit = nullptr;
 const char* program_name = "";
-frame& shown_frame = *new frame;
+window_view& view = *new window_view;
 int client_width = default_screen_width;
 int client_height = default_screen_height;
-int held_width = 0;
-int held_height = 0;
 bool window_open = false;
 
 // The toolkit's own message format, but the end is the runtime's: the
@@ -50,13 +44,12 @@ void display_frame()
     toolkit->glViewport(0, 0, client_width, client_height);
     toolkit->glClearColor(0, 0, 0, 1);
     toolkit->glClear(GL_COLOR_BUFFER_BIT);
-    if (shown_frame.width > 0) {
+    const frame& shown = view.shown;
+    if (shown.width > 0) {
         toolkit->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         toolkit->glRasterPos2f(-1, -1);
-        toolkit->glPixelZoom(float(client_width) / float(shown_frame.width),
-                             float(client_height) / float(shown_frame.height));
-        toolkit->glDrawPixels(shown_frame.width, shown_frame.height, GL_RGB, GL_UNSIGNED_BYTE,
-                              shown_frame.rgb.data());
+        toolkit->glPixelZoom(float(client_width) / float(shown.width), float(client_height) / float(shown.height));
+        toolkit->glDrawPixels(shown.width, shown.height, GL_RGB, GL_UNSIGNED_BYTE, shown.rgb.data());
     }
     toolkit->glutSwapBuffers();
 }
@@ -82,32 +75,28 @@ void window_closed()
     request_end();
 }
 
-void show_latest_title()
+bool handle_events(int timeout_ms)
 {
-    std::string title;
-    if (take_title_change(title))
-        toolkit->glutSetWindowTitle(title.c_str());
+    wait_for_window_system(timeout_ms);
+    toolkit->glutMainLoopEvent();
+    return window_open;
 }
 
-void show_latest_frame()
+// Asked again with every frame until the client area has the frame's size;
+// the window keeps its top-left corner.
+void reshape_to(const frame& next)
 {
-    frame next;
-    if (!take_fresh_frame(next))
-        return;
-    if (next.width != held_width || next.height != held_height) {
-        hold_client_size(next.width, next.height);
-        held_width = next.width;
-        held_height = next.height;
-    }
-    // Asked again with every frame until the client area has the frame's
-    // size; the window keeps its top-left corner.
     if (next.width != client_width || next.height != client_height)
         toolkit->glutReshapeWindow(next.width, next.height);
-    if (next != shown_frame) {
-        shown_frame = std::move(next);
-        toolkit->glutPostRedisplay();
-    }
 }
+
+const window_calls toolkit_window_calls{
+    handle_events,
+    [](const char* title) { toolkit->glutSetWindowTitle(title); },
+    hold_client_size,
+    reshape_to,
+    [] { toolkit->glutPostRedisplay(); },
+};
 
 } // namespace
 
@@ -155,13 +144,5 @@ void run_window(const window_options& options)
     toolkit->glutSpecialFunc(end_on_alt_f4);
     toolkit->glutCloseFunc(window_closed);
     note_window_up();
-
-    for (;;) {
-        wait_for_window_system(window_loop_timeout_ms);
-        toolkit->glutMainLoopEvent();
-        if (window_open) {
-            show_latest_title();
-            show_latest_frame();
-        }
-    }
+    run_window_loop(view, toolkit_window_calls);
 }

@@ -76,8 +76,8 @@ frame render(const surface& screen)
 }
 
 // What the threads share is made once and never destroyed: an exit() from
-// one thread (Xlib's handler of a lost display calls it) must not tear it
-// down under the others.
+// one thread (a library's, such as the window toolkit's, that ends the
+// process its own way) must not tear it down under the others.
 
 // Surfaces are made and chosen on the run's thread and read by the renderer
 // on the supervising thread. A handle is an index into `surfaces`.

@@ -162,18 +162,9 @@ fail() {
   exit 1
 }
 
-# Xwayland admits only clients of its own user, and sway refuses to run as
-# root: as root, the compositor and every client run as an unprivileged user.
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  user=brantivo-test
-  # (Tests running side by side may race to create it: one of them wins.)
-  id -u "$user" >/dev/null 2>&1 ||
-    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" 2>/dev/null ||
-    id -u "$user" >/dev/null || fail "cannot create the user $user"
-  # It needs a passwd entry: Xwayland admits only clients of its own user.
-  as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
-fi
+# The user the session runs as (as root, an unprivileged one), start and
+# wait_for.
+. "$here/session.sh"
 run=$work/run
 mkdir -m 700 "$run"
 # The programs under test are copied where that user may run them.
@@ -198,29 +189,6 @@ session_env=(HOME="$run" XDG_RUNTIME_DIR="$run" PATH=/usr/local/bin:/usr/bin:/bi
 # Runs a program as that user in the session's environment.
 in_session() {
   "${as_user[@]}" env -i "${session_env[@]}" "$@"
-}
-
-# Starts a program in the background, in a process group of its own that
-# stop_started ends; its output goes to a file, never to ctest's pipe.
-started=
-compositor_pid=
-start() {
-  local output=$1
-  shift
-  setsid "${as_user[@]}" env -i "${session_env[@]}" "$@" >"$output" 2>&1 </dev/null &
-  started=$!
-  leaders+=("$started")
-}
-
-# Waits up to $1 seconds until the rest of the line succeeds.
-wait_for() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ -z "$compositor_pid" ] || kill -0 "$compositor_pid" 2>/dev/null || fail "$compositor has exited"
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.05
-  done
 }
 
 # --- The compositor, and the names of its displays -------------------------

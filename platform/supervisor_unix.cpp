@@ -1,11 +1,11 @@
 // What the supervisor does on Linux and other Unix desktops. It chooses
 // between X11 and the Wayland compositor's own protocols, for the window and
-// the clipboard alike. Before any thread starts it prepares Xlib's locks,
-// since the run's thread and the window's thread each use a connection of
-// their own; then the display, opened once (with the process's handlers of X
-// errors, which decide how a lost display ends the program) and checked for
+// the clipboard alike. On X11, before any thread starts, it prepares Xlib's
+// locks, since the run's thread and the window's thread each use a connection
+// of their own; then the display, opened once (with the process's handlers of
+// X errors, which decide how a lost display ends the program) and checked for
 // what the window needs: an X display is passed on to the clipboard's reader
-// as its connection.
+// as its connection. On Wayland it connects the window to the compositor.
 
 #include "supervisor_system.hpp"
 
@@ -18,16 +18,31 @@
 #include "window/service.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
 
-bool on_wayland = false;
+// What kept the run from a compositor that was named, for the line that says
+// why the X display it fell back on would not do either.
+std::string& why_not_wayland = *new std::string;
 
 [[noreturn]] void refuse(const std::string& why)
 {
     std::fprintf(stderr, "brantivo: %s\n", why.c_str());
     exit_process(failed_window_status);
+}
+
+// An X display that cannot be had, after a compositor that could not be used:
+// the line names both, the Wayland display first.
+[[noreturn]] void refuse_x_display(const window_options& options, const std::string& why)
+{
+    if (why_not_wayland.empty())
+        refuse(why);
+    const char* named = std::getenv("DISPLAY");
+    if (!options.display_name && (!named || !*named))
+        refuse(why_not_wayland + ", and no X display is there to fall back on (DISPLAY is not set)");
+    refuse(why_not_wayland + ", and falling back on X11: " + why);
 }
 
 } // namespace
@@ -41,25 +56,24 @@ bool on_wayland = false;
 // Xwayland.
 clipboard_system choose_window_system(const window_options& options)
 {
-    on_wayland = !options.display_name && wayland_data_control_available();
-    if (!on_wayland)
-        return clipboard_system::x11;
-    prepare_wayland_window();
-    return clipboard_system::wayland;
+    const clipboard_system chosen = choose_clipboard_system(options.display_name, &why_not_wayland);
+    if (chosen == clipboard_system::wayland)
+        prepare_wayland_window();
+    return chosen;
 }
 
 void prepare_display(const window_options& options)
 {
-    XInitThreads();
     std::string why;
-    if (on_wayland) {
+    if (clipboard_on_wayland()) {
         if (!connect_wayland_window(why))
             refuse(why);
         return;
     }
+    XInitThreads();
     Display* display = open_x_display(options.display_name, why);
     if (!display)
-        refuse(why);
+        refuse_x_display(options, why);
     if (const std::string shortcoming = window_display_shortcoming(display); !shortcoming.empty())
         refuse(shortcoming);
     offer_start_up_display(display);
@@ -67,7 +81,7 @@ void prepare_display(const window_options& options)
 
 void run_chosen_window(const window_options& options)
 {
-    if (on_wayland)
+    if (clipboard_on_wayland())
         run_wayland_window(options);
     run_window(options);
 }

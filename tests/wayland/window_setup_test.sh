@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Brantivo's start on a Wayland desktop where something stands in its way,
+# on a headless sway without Xwayland (no X display to fall back on):
+# - a launcher's activation token too long for one Wayland message: it is
+#   dropped, and the run goes on and writes the link;
+# - a display that cannot be reached (no socket, a socket nobody listens on)
+#   or a compositor that does not answer (sway stopped for the run): status
+#   1, one line naming the Wayland display and that no X display is there;
+# - a compositor that refuses the window (refusing_proxy.py, between Brantivo
+#   and sway, answers the toplevel with a protocol error): status 1, the
+#   user's text back on the clipboard, one line with the compositor's reason;
+# - WAYLAND_SOCKET alone (a launcher's one connected socket): status 1, one
+#   line naming it.
+# A failed run changes nothing: the clipboard keeps the copied text.
+#
+# Usage: window_setup_test.sh BRANTIVO
+# Exit status: 0 passed, 1 failed, 77 skipped (sway is not installed).
+set -euo pipefail
+
+[ $# -eq 1 ] || { echo "usage: $0 BRANTIVO" >&2; exit 2; }
+here=$(cd "$(dirname "$0")" && pwd)
+if [ ! -x /usr/bin/sway ]; then
+  echo "SKIPPED: sway is not installed"
+  exit 77
+fi
+for tool in wl-copy wl-paste setpriv python3; do
+  command -v "$tool" >/dev/null || { echo "FAILED: $tool is missing (make test-deps installs it)"; exit 1; }
+done
+
+work=$(mktemp -d /tmp/brantivo-setup.XXXXXX)
+chmod 755 "$work"
+run=$work/run
+mkdir -m 700 "$run"
+leaders=()
+failed=
+finish() {
+  local status=$?
+  local leader
+  for leader in "${leaders[@]}"; do kill -CONT -- "-$leader" 2>/dev/null || true; done
+  for leader in "${leaders[@]}"; do kill -TERM -- "-$leader" 2>/dev/null || true; done
+  sleep 0.2
+  for leader in "${leaders[@]}"; do kill -KILL -- "-$leader" 2>/dev/null || true; done
+  [ $status -eq 0 ] || { echo "--- sway's log, last 20 lines:"; tail -n 20 "$work/sway.log" 2>/dev/null || true; }
+  rm -rf "$work"
+  exit $status
+}
+trap finish EXIT
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+compositor=sway
+. "$here/session.sh"
+[ ${#as_user[@]} -eq 0 ] || chown "$user:" "$run"
+cp "$1" "$work/brantivo"
+cp "$here/refusing_proxy.py" "$work/refusing_proxy.py"
+# No sound device: the runs are silent, and the tone is not what is tested.
+session_env=(HOME="$run" XDG_RUNTIME_DIR="$run" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 ALSOFT_DRIVERS=null)
+in_session() { "${as_user[@]}" env -i "${session_env[@]}" "$@"; }
+
+printf 'xwayland disable\nexec sh -c "env > %s/env.tmp && mv %s/env.tmp %s/env.txt"\n' "$run" "$run" "$run" >"$work/sway.config"
+start "$work/sway.log" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway --config "$work/sway.config"
+compositor_pid=$started
+wait_for 60 test -s "$run/env.txt" || fail "sway did not start within 60 s"
+wayland_display=$(sed -n 's/^WAYLAND_DISPLAY=//p' "$run/env.txt")
+session_env+=(WAYLAND_DISPLAY="$wayland_display")
+echo "sway: WAYLAND_DISPLAY=$wayland_display, no X display"
+
+clipboard() { in_session timeout 5 wl-paste --no-newline </dev/null 2>/dev/null || true; }
+clipboard_is() { [ "$(clipboard)" = "$1" ]; }
+# wl-copy serves the text from a background process of its own: nothing of
+# it may reach a pipe the test runner waits on.
+copy() {
+  in_session timeout 10 wl-copy -- "$1" </dev/null >/dev/null 2>&1 || fail "wl-copy failed"
+  wait_for 10 clipboard_is "$1" || fail "wl-paste does not see what wl-copy copied: '$(clipboard)'"
+}
+ad='{"addocid": "dQw4w9WgXcQ"}'
+url='https://www.youtube.com/watch?v=dQw4w9WgXcQ'
+
+# check WHAT STATUS CLIPBOARD LINE_PATTERN: the last run's status, the
+# clipboard after it, and its standard error: empty, or one line that holds
+# the extended regular expression.
+status=0
+check() {
+  local what=$1 want_status=$2 want_clipboard=$3 pattern=$4 why=
+  local output seen
+  output=$(cat "$work/stderr")
+  seen=$(clipboard)
+  [ "$status" -eq "$want_status" ] || why+=" status $status, expected $want_status;"
+  [ "$seen" = "$want_clipboard" ] || why+=" the clipboard holds '$seen', expected '$want_clipboard';"
+  if [ -z "$pattern" ]; then
+    [ -z "$output" ] || why+=" it wrote '$output', expected nothing;"
+  else
+    [ "$(printf '%s\n' "$output" | wc -l)" -eq 1 ] && grep -Eq -- "$pattern" <<<"$output" ||
+      why+=" it wrote '$output', expected one line matching '$pattern';"
+  fi
+  if [ -n "$why" ]; then
+    echo "FAILED: $what:$why"
+    failed=yes
+  else
+    echo "passed: $what (status $status${output:+: $output})"
+  fi
+}
+# brantivo [NAME=VALUE...]: one run, as the user starts it, with the
+# variables changed.
+brantivo() {
+  status=0
+  in_session "$@" timeout 20 "$work/brantivo" </dev/null >/dev/null 2>"$work/stderr" || status=$?
+}
+
+# A token for one message is taken; one that cannot be sent is dropped.
+for length in 4000 4079 4080 5000 100000; do
+  copy "$ad"
+  brantivo XDG_ACTIVATION_TOKEN="$(head -c "$length" /dev/zero | tr '\0' t)"
+  check "an activation token of $length bytes" 0 "$url" ""
+done
+
+copy "$ad"
+brantivo WAYLAND_DISPLAY=wayland-nonexistent
+check "a Wayland display without a socket" 1 "$ad" \
+  "Wayland display 'wayland-nonexistent'.*no X display"
+python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$run/wayland-dead"
+[ ${#as_user[@]} -eq 0 ] || chown "$user:" "$run/wayland-dead"
+brantivo WAYLAND_DISPLAY=wayland-dead
+check "a Wayland socket nobody listens on" 1 "$ad" "Wayland display 'wayland-dead'.*no X display"
+kill -STOP "$compositor_pid"
+brantivo
+kill -CONT "$compositor_pid"
+check "a compositor that does not answer" 1 "$ad" "Wayland display '$wayland_display' did not answer.*no X display"
+
+reason="no window wanted here"
+start "$work/proxy.log" python3 "$work/refusing_proxy.py" "$run/wayland-refusing" "$run/$wayland_display" "$reason"
+wait_for 10 grep -q ready "$work/proxy.log" || fail "the proxy did not start: $(cat "$work/proxy.log")"
+copy "$ad"
+brantivo WAYLAND_DISPLAY=wayland-refusing
+check "a compositor that refuses the window" 1 "$ad" "refused the window.*$reason"
+grep -q refused "$work/proxy.log" || { echo "FAILED: the proxy refused no window"; failed=yes; }
+
+# The launcher's socket, connected to sway, handed over as descriptor 3.
+copy "$ad"
+status=0
+in_session python3 -c '
+import os, socket, sys
+s = socket.socket(socket.AF_UNIX)
+s.connect(sys.argv[1])
+os.dup2(s.fileno(), 3)
+os.environ.pop("WAYLAND_DISPLAY")
+os.environ["WAYLAND_SOCKET"] = "3"
+os.execv(sys.argv[2], [sys.argv[2]])' "$run/$wayland_display" "$work/brantivo" </dev/null >/dev/null 2>"$work/stderr" ||
+  status=$?
+check "WAYLAND_SOCKET without WAYLAND_DISPLAY" 1 "$ad" "WAYLAND_SOCKET"
+
+[ -z "$failed" ] || exit 1
+echo "all passed"
