@@ -42,13 +42,13 @@
 #include "text_types_x11.hpp"
 #include "clock.hpp"
 #include "runtime/start_up_order.hpp"
+#include "runtime/wayland/connect_wayland.hpp"
 #include "runtime/x11/display_x11.hpp"
 #include "runtime/x11/errors_x11.hpp"
 
 #include <X11/Xatom.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <new>
 #include <thread>
 #include <vector>
@@ -313,8 +313,7 @@ outcome read_text(read_limits& limits, std::string& text)
 // before 23.1 names itself nowhere, through no extension of its own.)
 bool on_xwayland()
 {
-    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
-    return wayland_display && *wayland_display;
+    return !compositor_name().empty();
 }
 
 // On Xwayland, after a read that found no text: the read again once the
