@@ -69,6 +69,10 @@ case $compositor in
   hyprland) binary=/usr/bin/Hyprland package=hyprland window_list=wlr_toplevels keyboard=wtype closer=wlr_toplevels ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
+# weston keeps the clipboard's text when wl-copy --clear asks it to drop it:
+# the test has no way there to an empty clipboard.
+clearable=yes
+[ "$compositor" != weston ] || clearable=
 case $2 in
   with-xwayland) with_x=yes setup=$compositor ;;
   without-xwayland) with_x= setup="$compositor without Xwayland" ;;
@@ -885,7 +889,11 @@ else
   run_case "the keeper ends once something else is copied" the_keeper_ends_when_replaced
   run_case "Brantivo binds the data-control protocol offered, ext before wlr" binds_the_offered_protocol
   run_case "a text without the key stays as it was" a_text_without_the_key_stays
-  run_case "an empty clipboard: the low tone after a second, the clipboard still empty" an_empty_clipboard_is_no_id
+  if [ -n "$clearable" ]; then
+    run_case "an empty clipboard: the low tone after a second, the clipboard still empty" an_empty_clipboard_is_no_id
+  else
+    not_run_here "an empty clipboard" "$compositor keeps the clipboard's text after wl-copy --clear"
+  fi
   run_case "a zero byte before the key: no id, the text stays" a_zero_byte_before_the_key
   [ -z "$with_x" ] || run_case "X11 copy, then Brantivo" x11_copy_then_brantivo
 fi
