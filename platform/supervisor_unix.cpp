@@ -18,7 +18,6 @@
 #include "window/service.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -39,8 +38,7 @@ std::string& why_not_wayland = *new std::string;
 {
     if (why_not_wayland.empty())
         refuse(why);
-    const char* named = std::getenv("DISPLAY");
-    if (!options.display_name && (!named || !*named))
+    if (!named_x_display(options.display_name))
         refuse(why_not_wayland + ", and no X display is there to fall back on (DISPLAY is not set)");
     refuse(why_not_wayland + ", and falling back on X11: " + why);
 }

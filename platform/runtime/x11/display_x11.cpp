@@ -62,11 +62,17 @@ Display* connect_x_display(const char* name)
     return XOpenDisplay(name && *name ? name : nullptr);
 }
 
-Display* open_x_display(const char* name, std::string& why)
+const char* named_x_display(const char* name)
 {
     // An empty name means the default display, to Xlib as here.
     const char* named = name && *name ? name : std::getenv("DISPLAY");
-    if (!named || !*named) {
+    return named && *named ? named : nullptr;
+}
+
+Display* open_x_display(const char* name, std::string& why)
+{
+    const char* named = named_x_display(name);
+    if (!named) {
         why = "no X display is named (DISPLAY is not set, and no -display option was given)";
         return nullptr;
     }

@@ -14,6 +14,10 @@
 // the program in order when it is lost, never through Xlib's exit().
 Display* connect_x_display(const char* name);
 
+// The X display `name` names, or where it names none (nullptr or empty) the
+// one DISPLAY names; nullptr when neither does.
+const char* named_x_display(const char* name);
+
 // Opens a connection to the X display `name` (nullptr: the one DISPLAY names).
 // On failure returns nullptr and says in `why`, in a few words and on one
 // line, what stood in the way: no display named, or the server's own refusal
