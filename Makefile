@@ -1,6 +1,8 @@
 # The front door: `make run` shows Brantivo at work, `make test` runs every test.
 # Both install what is missing on a Debian machine first, each only what it
 # needs: `make run` the build's packages, Xvfb and xclip, `make test` all.
+# `make` and `make install` install no system packages, as elsewhere: the
+# configure step names a missing one, and `make deps` installs them.
 # The builds themselves are CMake's presets (CMakePresets.json), which work
 # without this file too: `cmake --preset asan && cmake --build --preset asan
 # && ctest --preset asan`, and so on.
@@ -14,6 +16,7 @@ PREFIX ?= /usr/local
 
 all: build
 
+# The build's packages, on Debian and its derivatives (as root).
 deps:
 	scripts/install-deps.sh build
 
@@ -25,9 +28,12 @@ test-deps:
 
 # The tests are built where every package they need is installed
 # (BRANTIVO_TESTS=AUTO: configure's status line names any that is missing);
-# make test asks for them, and its configure fails without one.
-configure: deps
-	cmake --preset dev -B $(BUILD) $(TESTS_FLAG) $(CMAKE_FLAGS)
+# make test asks for them, and its configure fails without one. A package the
+# program's build needs stops the configure, which names it.
+configure:
+	@echo cmake --preset dev -B $(BUILD) $(TESTS_FLAG) $(CMAKE_FLAGS)
+	@cmake --preset dev -B $(BUILD) $(TESTS_FLAG) $(CMAKE_FLAGS) || \
+	  { echo "The configure step failed; where a package is missing (named above), 'sudo make deps' installs the build's packages on Debian, and docs/developing.md names them elsewhere." >&2; exit 1; }
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -136,7 +142,7 @@ test-package-windows: package-windows
 	tests/package/zip_test.sh $(WIN_BUILD)
 	tests/package/setup_test.sh $(WIN_BUILD)
 
-# Honours PREFIX and DESTDIR.
+# Installs the project's files only, honouring PREFIX and DESTDIR.
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 

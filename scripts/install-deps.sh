@@ -32,7 +32,7 @@ case "${1:-test}" in
   *) echo "usage: $0 [build|run|test|package|windows|current-desktops|fresh-clone]" >&2; exit 2 ;;
 esac
 
-# Elsewhere the user installs the packages (README.md, "From source", names
+# Elsewhere the user installs the packages (docs/developing.md names
 # them for Fedora and Arch), and the build's own checks name what is missing.
 if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
   echo "install-deps.sh: no dpkg or apt here; it installs packages only on Debian and its derivatives, so the build goes on with what is installed."

@@ -3,11 +3,13 @@
 # `make run`, as root, in a minimal Debian 12 root made with debootstrap that
 # holds only build-essential, cmake, git and GoogleTest (libgtest-dev), as
 # developers' and CI's machines do; then `make install PREFIX=...` there.
-# Passes when make run exits 0, its demonstration shows the watch URL on the
-# clipboard and the high tone and its configure names the test packages it
-# lacks; when the tests' configure without those packages (BRANTIVO_TESTS=ON,
-# as make test asks) fails and names one; and when the program and its files
-# are installed and `brantivo --version` runs.
+# Passes when `make install` in the fresh clone, before anything else, stops
+# at the configure step naming a missing package and has installed neither a
+# package nor a file; when make run exits 0, its demonstration shows the watch
+# URL on the clipboard and the high tone and its configure names the test
+# packages it lacks; when the tests' configure without those packages
+# (BRANTIVO_TESTS=ON, as make test asks) fails and names one; and when the
+# program and its files are installed and `brantivo --version` runs.
 # Prints how long make run took.
 #
 # Usage: test-fresh-clone.sh [COMMIT]
@@ -106,6 +108,25 @@ pass() { echo "ok     $1"; }
 
 echo "== $(git -C "$checkout" log -1 --format='%h %s' "$commit" | cut -c1-100)"
 in_root git clone -q /srv/brantivo.git /root/brantivo 9>&-
+
+# make install installs the project's files only: without the build's packages
+# it stops at the configure step, which names one, and installs no package.
+installed_packages() { in_root dpkg-query -W -f='${Package}\n' 9>&- | sort; }
+packages_before=$(installed_packages)
+early_install_status=0
+run_logged "make install without the build's packages" make install PREFIX=$prefix || early_install_status=$?
+early_install_log=$(sed -n "/^== make install without the build's packages/,\$p" "$log")
+missing_named=$(grep -m 1 -oE 'Could NOT find [A-Za-z0-9_]+|No package .[A-Za-z0-9_.+-]+. found' <<<"$early_install_log" || true)
+if [ $early_install_status -ne 0 ] && [ -n "$missing_named" ] && grep -q "sudo make deps" <<<"$early_install_log"; then
+  pass "make install without the build's packages stops at the configure step ($missing_named)"
+else
+  fail "make install without the build's packages stops at the configure step and names one (exit status $early_install_status)"
+  tail -n 20 <<<"$early_install_log"
+fi
+if [ "$(installed_packages)" == "$packages_before" ]; then pass "make install installed no package"; else
+  fail "make install installed packages: $(comm -13 <(echo "$packages_before") <(installed_packages) | xargs)"; fi
+if [ ! -e "$root$prefix" ]; then pass "make install installed no file when it stopped"; else
+  fail "make install left $prefix behind when it stopped"; fi
 
 start=$(date +%s%N)
 run_status=0
