@@ -48,39 +48,12 @@ fi
 . "$checkout/scripts/debian-root.sh"
 choose_debian_mirror
 
-mkdir -p "$cache"
-# One check at a time in this root; nothing run inside it inherits the lock.
-exec 9>"$cache/lock"
-flock -n 9 || { echo "waiting for the check already running in $cache"; flock 9; }
-unmount_on_exit
-if [ -d "$root" ]; then
-  stop_processes_in_root
-  unmount_all
-fi
+lock_cache
 
-# --- The pristine root, made once ------------------------------------------------
+# --- The pristine root, made once, and this check's overlay on it ---------------
 
-made_for="$suite arm64 minbase"
-if [ "$(cat "$cache/pristine.made" 2>/dev/null)" != "$made_for" ]; then
-  echo "== making an arm64 Debian 12 root in $pristine (debootstrap --arch=arm64 --variant=minbase)"
-  rm -f "$cache/pristine.made"
-  rm -rf --one-file-system "$pristine"
-  start=$(date +%s)
-  debootstrap --arch=arm64 --variant=minbase "$suite" "$pristine" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
-    { tail -n 20 "$cache/debootstrap.log"; echo "debootstrap failed; its log: $cache/debootstrap.log"; exit 2; }
-  rm -rf "$pristine"/var/cache/apt/archives/*.deb
-  echo "$made_for" >"$cache/pristine.made"
-  echo "   made in $(($(date +%s) - start)) s"
-fi
-
-# --- This check's root: the pristine one under a fresh overlay -------------------
-
-rm -rf --one-file-system "$cache/changes" "$cache/overlay-work"
-mkdir -p "$cache/changes" "$cache/overlay-work" "$cache/archives" "$root"
-mount -t overlay overlay -o "lowerdir=$pristine,upperdir=$cache/changes,workdir=$cache/overlay-work" "$root"
-mount_system_folders
-mount_in /var/cache/apt/archives --bind "$cache/archives"
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+make_pristine_root "$suite arm64 minbase" "an arm64 Debian 12 root" --arch=arm64 --variant=minbase
+mount_fresh_overlay
 cp "$deb" "$root/root/"
 package=./$(basename "$deb")
 
@@ -99,7 +72,7 @@ if [ "$machine" = aarch64 ]; then pass "the root's programs run as aarch64 ones"
 
 start=$(date +%s%N)
 install_status=0
-in_root sh -c "cd /root && apt-get -qq update && apt-get install -y --no-install-recommends $package" \
+in_root sh -c 'cd /root && apt-get -qq update && apt-get install -y --no-install-recommends "$1"' sh "$package" \
   >>"$log" 2>&1 9>&- || install_status=$?
 install_time=$((($(date +%s%N) - start) / 1000000))
 printf '== apt install %s took %.1f s (exit status %d)\n' "$package" "${install_time}e-3" "$install_status"

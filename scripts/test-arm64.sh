@@ -63,7 +63,7 @@ step() {
   seconds=$(printf '%.1f' "$((($(date +%s%N) - begin) / 1000000))e-3")
   case $status in
     0) verdicts+=("pass ($seconds s): $title") ;;
-    77) verdicts+=("not run here ($seconds s): $title: $(grep -v '^$' "$work/step.log" | tail -n 1)") ;;
+    77) verdicts+=("not run here ($seconds s): $title: $(grep -v "^$" "$work/step.log" | tail -n 1 | sed "s/^not run here: //")") ;;
     *) verdicts+=("FAIL ($seconds s): $title (exit status $status)"); failures=$((failures + 1)) ;;
   esac
 }
