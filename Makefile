@@ -124,7 +124,7 @@ test-fresh-clone:
 # runs the checks' zip's ctest under wine, and runs the setup, the installed
 # program and the uninstaller under wine in a fresh wine prefix.
 PACKAGE_BUILD ?= build-package
-.PHONY: package test-package package-windows test-package-windows
+.PHONY: package test-package package-arm64 test-arm64 package-windows test-package-windows
 package:
 	scripts/install-deps.sh package
 	eval "$$(dpkg-buildflags --export=sh)" && cmake --preset package -B $(PACKAGE_BUILD)
@@ -133,6 +133,27 @@ package:
 
 test-package: test-deps package
 	tests/package/deb_test.sh $(PACKAGE_BUILD)
+
+# The arm64 package (Raspberry Pi OS 64-bit, arm64 Debian and Ubuntu): the
+# same build cross-compiled with Debian's aarch64 toolchain against the arm64
+# libraries, installed as multiarch packages (cmake/aarch64-linux-gnu.cmake),
+# with the arm64 flags of dpkg-buildflags. test-arm64 checks the package and
+# runs the arm64 program under qemu-user on Xvfb and on sway, with this
+# machine's test tools (the dev build in $(BUILD)), and installs the package
+# with apt in an arm64 Debian 12 root (scripts/test-arm64.sh, docs/arm64.md).
+ARM64_PACKAGE_BUILD ?= build-package-arm64
+package-arm64:
+	scripts/install-deps.sh package-arm64
+	eval "$$(DEB_HOST_ARCH=arm64 dpkg-buildflags --export=sh)" && cmake --preset package-arm64 -B $(ARM64_PACKAGE_BUILD)
+	cmake --build $(ARM64_PACKAGE_BUILD) -j $(JOBS)
+	cd $(ARM64_PACKAGE_BUILD) && cpack -G DEB
+
+test-arm64: TESTS_FLAG = -DBRANTIVO_TESTS=ON
+test-arm64: test-deps configure
+	scripts/install-deps.sh test-arm64
+	$(MAKE) package-arm64
+	cmake --build $(BUILD) --target app_test clipboard_writer silent_owner tone_report -j $(JOBS)
+	scripts/test-arm64.sh $(BUILD) $(ARM64_PACKAGE_BUILD)
 
 package-windows: windows
 	cd $(WIN_BUILD) && cpack -G ZIP

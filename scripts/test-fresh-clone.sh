@@ -48,43 +48,13 @@ commit=$(git -C "$checkout" rev-parse --verify --quiet "${1:-HEAD}^{commit}") ||
 . "$checkout/scripts/debian-root.sh"
 choose_debian_mirror
 
-mkdir -p "$cache"
-# One check at a time in this root. Nothing run inside it inherits the lock
-# (9>&-): a process left behind there would hold it for good.
-exec 9>"$cache/lock"
-flock -n 9 || { echo "waiting for the check already running in $cache"; flock 9; }
-unmount_on_exit
+lock_cache
 
-# --- The pristine root, made once ------------------------------------------------
+# --- The pristine root, made once, and this check's overlay on it ---------------
 
-# The root is remade when what it should hold changes.
-made_for="$suite ${developer_packages[*]}"
-# What a check killed outright left running and mounted goes first.
-if [ -d "$root" ]; then
-  stop_processes_in_root
-  unmount_all
-fi
-if [ "$(cat "$cache/pristine.made" 2>/dev/null)" != "$made_for" ]; then
-  echo "== making a Debian 12 root with ${developer_packages[*]} in $pristine (debootstrap --variant=minbase)"
-  rm -f "$cache/pristine.made"
-  rm -rf --one-file-system "$pristine"
-  start=$(date +%s)
-  debootstrap --variant=minbase --include="$(IFS=,; echo "${developer_packages[*]}")" \
-    "$suite" "$pristine" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
-    { tail -n 20 "$cache/debootstrap.log"; echo "debootstrap failed; its log: $cache/debootstrap.log"; exit 2; }
-  rm -rf "$pristine"/var/cache/apt/archives/*.deb
-  echo "$made_for" >"$cache/pristine.made"
-  echo "   made in $(($(date +%s) - start)) s"
-fi
-
-# --- This check's root: the pristine one under a fresh overlay -------------------
-
-rm -rf --one-file-system "$cache/changes" "$cache/overlay-work"
-mkdir -p "$cache/changes" "$cache/overlay-work" "$cache/archives" "$root"
-mount -t overlay overlay -o "lowerdir=$pristine,upperdir=$cache/changes,workdir=$cache/overlay-work" "$root"
-mount_system_folders
-mount_in /var/cache/apt/archives --bind "$cache/archives"
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+make_pristine_root "$suite ${developer_packages[*]}" "a Debian 12 root with ${developer_packages[*]}" \
+  --variant=minbase --include="$(IFS=,; echo "${developer_packages[*]}")"
+mount_fresh_overlay
 
 # The commit as a server would offer it: its history, nothing uncommitted.
 git init -q --bare -b main "$root/srv/brantivo.git"

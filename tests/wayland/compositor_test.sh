@@ -592,8 +592,17 @@ ad_text() { printf '{\n  "video": "%s",\n  "addocid": "%s",\n  "cpn": "x"\n}' "$
 verdicts=()
 failures=0
 not_passed= # the titles of the cases that failed or did not run
+# BRANTIVO_WAYLAND_CASES, where set, names the cases to run, by their
+# functions' names; the others are left out, neither run nor counted (make
+# test-arm64 runs a few under emulation). A case named there that does not
+# run here fails the test.
+selected_cases=${BRANTIVO_WAYLAND_CASES:-}
+cases_run=
+selected() { [ -z "$selected_cases" ] || [[ " $selected_cases " == *" $1 "* ]]; }
 run_case() {
   local title=$1 body=$2 status why
+  selected "$body" || return 0
+  cases_run+=" $body"
   if ! kill -0 "$compositor_pid" 2>/dev/null; then
     verdicts+=("not run: $title")
     failures=$((failures + 1))
@@ -624,6 +633,7 @@ run_case() {
 # A case this compositor gives the test no means for: named, not counted.
 not_run_here_count=0
 not_run_here() {
+  [ -z "$selected_cases" ] || return 0
   verdicts+=("not run here: $1 ($2)")
   not_run_here_count=$((not_run_here_count + 1))
   not_passed+="${not_passed:+; }not run here: $1 ($2)"
@@ -1015,6 +1025,12 @@ echo "data-control offered: $offered"
 echo "Brantivo bound: $bound"
 printf '%s\n' "${verdicts[@]}"
 cases=$((${#verdicts[@]} - not_run_here_count))
+for body in $selected_cases; do
+  [[ "$cases_run " != *" $body "* ]] || continue
+  verdicts+=("FAIL: $body (asked for in BRANTIVO_WAYLAND_CASES, not run here)")
+  failures=$((failures + 1))
+  cases=$((cases + 1))
+done
 report_line "$setup" "$version" "$xwayland_version" "$offered" "$bound" \
   "$((cases - failures))/$cases passed" "$not_passed"
 reported=yes
