@@ -554,10 +554,9 @@ TEST_F(brantivo_run, an_owner_killed_in_the_middle_of_a_text_reads_as_no_text_at
 // memory-limited session or container, an owner whose INCR pieces never end
 // uses up the memory there is, possibly before the text reaches its own
 // limit. The run must end as one without a key, never abort. The limit is
-// set in Brantivo's process alone, by prlimit, which execs it. A normal run
-// maps about 1000 MiB at its peak, most of it Mesa's software OpenGL, which
-// makes do with less under a limit (down to about 580 MiB, measured on 2
-// cores): 1 GiB leaves a normal run as it is and less room than the text's
+// set in Brantivo's process alone, by prlimit, which execs it. Most of what a
+// normal run maps is Mesa's software OpenGL, which makes do with less under a
+// limit: 1 GiB leaves a normal run as it is and less room than the text's
 // limit; 1.5 GiB is the case as users met it.
 TEST_F(brantivo_run, a_read_that_runs_out_of_memory_reads_as_no_text)
 {
