@@ -19,9 +19,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -374,6 +377,50 @@ TEST_F(brantivo_run, the_display_option_names_the_clipboards_display_too)
         SCOPED_TRACE(command[1] + " " + command[2]);
         expect_the_url_and_the_high_tone(run_over(ad_data, nullptr, command));
     }
+}
+
+// How many connections to an X server process `pid` holds: its sockets that
+// are the peers of the server's ends of connections on an X11-unix socket, as
+// `ss -xa` lists them (local address, then the peer's inode in the eighth
+// column).
+int x_connections_of(pid_t pid)
+{
+    std::set<std::string> sockets;
+    std::error_code error;
+    for (const auto& descriptor : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = fs::read_symlink(descriptor.path(), error).string();
+        if (target.starts_with("socket:[") && target.ends_with("]"))
+            sockets.insert(target.substr(8, target.size() - 9));
+    }
+    const command_result listing = run_command({"ss", "-xa"});
+    EXPECT_TRUE(listing.finished && listing.status == 0) << "ss -xa failed";
+    int count = 0;
+    std::istringstream lines(listing.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        const std::vector<std::string> column{std::istream_iterator<std::string>(words), {}};
+        if (column.size() >= 8 && column[4].find("X11-unix") != std::string::npos && sockets.contains(column[7]))
+            ++count;
+    }
+    return count;
+}
+
+// The start opens the X display once, checks it for the window's needs, and
+// the clipboard's reads take that connection over; the toolkit's window has
+// one of its own. A third would be a connection opened beside the first,
+// which stays open unused.
+TEST_F(brantivo_run, the_clipboard_reads_on_the_connection_the_start_opened)
+{
+    put_clipboard(ad_data);
+    child_process brantivo({BRANTIVO_EXE});
+    {
+        // The window comes up once the link is written, after the read.
+        x_observer x;
+        EXPECT_NE(x.wait_for_window(3s, "Brantivo"), 0u);
+        EXPECT_EQ(x_connections_of(brantivo.pid()), 2);
+    }
+    EXPECT_EQ(brantivo.wait_for_exit(run_limit), 0);
+    EXPECT_EQ(clipboard(), watch_url);
 }
 
 // An authority file with one cookie that any display accepts, as xauth
