@@ -1,30 +1,15 @@
 #!/usr/bin/env bash
 # The README's first command as a newcomer types it: a fresh git clone and
-# `make run`, as root, in a minimal Debian 12 root made with debootstrap that
-# holds only build-essential, cmake, git and GoogleTest (libgtest-dev), as
-# developers' and CI's machines do; then `make install PREFIX=...` there.
-# Passes when `make install` in the fresh clone, before anything else, stops
-# at the configure step naming a missing package and has installed neither a
-# package nor a file; when make run exits 0, its demonstration shows the watch
-# URL on the clipboard and the high tone and its configure names the test
-# packages it lacks; when the tests' configure without those packages
-# (BRANTIVO_TESTS=ON, as make test asks) fails and names one; and when the
-# program and its files are installed and `brantivo --version` runs.
-# Prints how long make run took.
+# `make run`, as root, in a minimal Debian 12 root that holds only
+# build-essential, cmake, git and GoogleTest, as developers' and CI's machines
+# do; then `make install PREFIX=...` there. `make install` in the untouched
+# clone must first stop at the configure step, naming a missing package,
+# having installed nothing. Prints how long make run took.
 #
-# Usage: test-fresh-clone.sh [COMMIT]
-#   COMMIT  the commit cloned (default: HEAD of the checkout this script is
-#           in); only committed work is seen, as by anyone who clones it
-# The pristine root is made on the first run and kept in BRANTIVO_FRESH_ROOT
-# (default /var/cache/brantivo-fresh-clone), outside every checkout. Each
-# check runs in an overlay on it, thrown away before the next, so that what a
-# check installs never hides a missing install step from the next one; only
-# the packages apt downloads are kept (in archives/), which saves their
-# download.
-#
-# Needs root (debootstrap, chroot, mounts) and a Debian mirror: MIRROR, or
-# else the one this machine's apt takes Debian's packages from. Exit status:
-# 0 when every check passed, 1 when one failed, 2 when it could not run.
+# Usage: test-fresh-clone.sh [COMMIT]   (default: HEAD of this checkout; only
+# committed work is seen). Needs root and a Debian mirror (MIRROR, or this
+# machine's apt's). Exit status: 0 when every check passed, 1 when one
+# failed, 2 when it could not run.
 set -euo pipefail
 
 checkout=$(cd "$(dirname "$0")/.." && pwd)
@@ -76,6 +61,11 @@ fail() {
 }
 pass() { echo "ok     $1"; }
 
+# It passes when make run exits 0, its demonstration shows the watch URL on the
+# clipboard and the high tone, and its configure names the test packages it
+# lacks; when the tests' configure without those packages (BRANTIVO_TESTS=ON,
+# as make test asks) fails and names one; and when the program and its files
+# are installed and `brantivo --version` runs.
 echo "== $(git -C "$checkout" log -1 --format='%h %s' "$commit" | cut -c1-100)"
 in_root git clone -q /srv/brantivo.git /root/brantivo 9>&-
 

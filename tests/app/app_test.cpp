@@ -19,9 +19,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -383,6 +386,50 @@ TEST_F(brantivo_run, the_display_option_names_the_clipboards_display_too)
     }
 }
 
+// How many connections to an X server process `pid` holds: its sockets that
+// are the peers of the server's ends of connections on an X11-unix socket, as
+// `ss -xa` lists them (local address, then the peer's inode in the eighth
+// column).
+int x_connections_of(pid_t pid)
+{
+    std::set<std::string> sockets;
+    std::error_code error;
+    for (const auto& descriptor : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = fs::read_symlink(descriptor.path(), error).string();
+        if (target.starts_with("socket:[") && target.ends_with("]"))
+            sockets.insert(target.substr(8, target.size() - 9));
+    }
+    const command_result listing = run_command({"ss", "-xa"});
+    EXPECT_TRUE(listing.finished && listing.status == 0) << "ss -xa failed";
+    int count = 0;
+    std::istringstream lines(listing.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        const std::vector<std::string> column{std::istream_iterator<std::string>(words), {}};
+        if (column.size() >= 8 && column[4].find("X11-unix") != std::string::npos && sockets.contains(column[7]))
+            ++count;
+    }
+    return count;
+}
+
+// The start opens the X display once, checks it for the window's needs, and
+// the clipboard's reads take that connection over; the toolkit's window has
+// one of its own. A third would be a connection opened beside the first,
+// which stays open unused.
+TEST_F(brantivo_run, the_clipboard_reads_on_the_connection_the_start_opened)
+{
+    put_clipboard(ad_data);
+    child_process brantivo({BRANTIVO_EXE});
+    {
+        // The window comes up once the link is written, after the read.
+        x_observer x;
+        EXPECT_NE(x.wait_for_window(3s, "Brantivo"), 0u);
+        EXPECT_EQ(x_connections_of(brantivo.pid()), 2);
+    }
+    EXPECT_EQ(brantivo.wait_for_exit(run_limit), 0);
+    EXPECT_EQ(clipboard(), watch_url);
+}
+
 // An authority file with one cookie that any display accepts, as xauth
 // writes them: each field is a big-endian length and its bytes.
 std::string cookie_file(const fs::path& path)
@@ -561,10 +608,9 @@ TEST_F(brantivo_run, an_owner_killed_in_the_middle_of_a_text_reads_as_no_text_at
 // memory-limited session or container, an owner whose INCR pieces never end
 // uses up the memory there is, possibly before the text reaches its own
 // limit. The run must end as one without a key, never abort. The limit is
-// set in Brantivo's process alone, by prlimit, which execs it. A normal run
-// maps about 1000 MiB at its peak, most of it Mesa's software OpenGL, which
-// makes do with less under a limit (down to about 580 MiB, measured on 2
-// cores): 1 GiB leaves a normal run as it is and less room than the text's
+// set in Brantivo's process alone, by prlimit, which execs it. Most of what a
+// normal run maps is Mesa's software OpenGL, which makes do with less under a
+// limit: 1 GiB leaves a normal run as it is and less room than the text's
 // limit; 1.5 GiB is the case as users met it.
 TEST_F(brantivo_run, a_read_that_runs_out_of_memory_reads_as_no_text)
 {
