@@ -455,7 +455,11 @@ int time_on_wayland(int runs, std::vector<brantivo_build> builds)
                                                                  (folder / "alsoft.conf").string()));
         };
     };
-    const auto wayland_copy = [](const sway_session& session) { return session.command({"wl-copy"}); };
+    // With its type given: left to guess it, wl-copy asks xdg-mime, which
+    // asks the X server, and so starts sway's Xwayland for every run.
+    const auto wayland_copy = [](const sway_session& session) {
+        return session.command({"wl-copy", "--type", "text/plain;charset=utf-8"});
+    };
 
     {
         const sway_session session(scratch / "sway", true);
