@@ -2,8 +2,9 @@
 // with Brantivo's text for as long as nobody else takes it, so that the text
 // stays pasteable after Brantivo has exited. It connects to the display as
 // soon as it is forked and serves every requestor: UTF-8 targets byte for byte
-// (the texts are in the system's text encoding already), STRING in ISO 8859-1
-// where the text fits in it, large answers by INCR.
+// (the texts are in the system's text encoding already), text/plain where the
+// text is ASCII, STRING in ISO 8859-1 where the text fits in it, large
+// answers by INCR.
 
 #include "keeper_channel.hpp"
 #include "latin1.hpp"
@@ -13,6 +14,7 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -173,6 +175,34 @@ const std::shared_ptr<const std::string>& text_as_string(keeper& k)
     return k.as_string;
 }
 
+// Whether the text is ASCII, the same bytes in whatever encoding a reader
+// takes text/plain for: its ISO 8859-1 form is then the text itself.
+bool text_is_ascii(keeper& k)
+{
+    return text_as_string(k) == k.text;
+}
+
+// The targets the text is served in, best first, as TARGETS lists them (with
+// `with_text`, TEXT too) and SAVE_TARGETS names them: the UTF-8 ones always,
+// text/plain where the text is ASCII, STRING where it fits ISO 8859-1.
+struct target_list {
+    std::array<Atom, 9> items;
+    int count = 0;
+    void add(Atom target) { items[static_cast<std::size_t>(count++)] = target; }
+};
+
+void add_text_targets(keeper& k, target_list& list, bool with_text)
+{
+    list.add(k.atom.utf8_string);
+    list.add(k.atom.text_plain_utf8);
+    if (with_text)
+        list.add(k.atom.text);
+    if (text_is_ascii(k))
+        list.add(k.atom.text_plain);
+    if (text_as_string(k))
+        list.add(XA_STRING);
+}
+
 void put_text(keeper& k, Window requestor, Atom property, Atom type, const std::shared_ptr<const std::string>& served)
 {
     const std::string& text = *served;
@@ -230,11 +260,12 @@ bool convert_one(keeper& k, Window requestor, Atom target, Atom property)
     if (property == None)
         return false;
     if (target == a.targets) {
-        // STRING last, so that it can be left out.
-        const Atom offered[] = {a.targets, a.timestamp, a.multiple, a.save_targets, a.utf8_string, a.text, XA_STRING};
-        const int count = static_cast<int>(std::size(offered)) - (text_as_string(k) ? 0 : 1);
+        target_list offered;
+        for (const Atom own : {a.targets, a.timestamp, a.multiple, a.save_targets})
+            offered.add(own);
+        add_text_targets(k, offered, true);
         XChangeProperty(k.display, requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(offered), count);
+                        reinterpret_cast<const unsigned char*>(offered.items.data()), offered.count);
         return true;
     }
     if (target == a.timestamp) {
@@ -255,6 +286,16 @@ bool convert_one(keeper& k, Window requestor, Atom target, Atom property)
         if (!text_as_string(k))
             return false;
         put_text(k, requestor, property, XA_STRING, text_as_string(k));
+        return true;
+    }
+    if (target == a.text_plain) {
+        if (!text_is_ascii(k))
+            return false;
+        put_text(k, requestor, property, a.text_plain, k.text);
+        return true;
+    }
+    if (target == a.text_plain_utf8) {
+        put_text(k, requestor, property, a.text_plain_utf8, k.text);
         return true;
     }
     if (target == a.utf8_string || target == a.text) {
@@ -323,10 +364,10 @@ void ask_manager_to_save(keeper& k)
     if (XGetSelectionOwner(k.display, k.atom.clipboard_manager) == None)
         return;
     // The property names the targets worth saving; the others are ours alone.
-    const Atom worth_saving[] = {k.atom.utf8_string, XA_STRING};
-    const int count = text_as_string(k) ? 2 : 1;
+    target_list worth_saving;
+    add_text_targets(k, worth_saving, false);
     XChangeProperty(k.display, k.window, k.atom.transfer, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(worth_saving), count);
+                    reinterpret_cast<const unsigned char*>(worth_saving.items.data()), worth_saving.count);
     XConvertSelection(k.display, k.atom.clipboard_manager, k.atom.save_targets, k.atom.transfer, k.window,
                       k.owned_since);
 }
