@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "clipboard.hpp"
+#include "keeper_channel.hpp"
 #include "process_list.hpp"
 #include "test_display.hpp"
 #include "x_peers.hpp"
@@ -592,9 +593,10 @@ pid_t display_server()
 // gives no time stamp in time. Stopped between the time stamp and the
 // claim's confirmation (the keeper is held while the server answers the
 // first and stopped before the second), it has the claim, and carries it out
-// when it goes on. Stopped before a new writer starts, it holds up its
-// keeper's connection, and the keeper comes to the text after the writer
-// has given up on it.
+// when it goes on. Stopped before a new writer starts, it holds up the
+// opening of its keeper's connection, which the keeper does not wait for
+// past the text's time. In each case the answer is the keeper's, given by
+// its time limit, before the writer's own wait runs out.
 TEST(ClipboardWrite, AServerStoppedForAMomentLeavesTheAnswerTrue)
 {
     const pid_t server = display_server();
@@ -635,6 +637,7 @@ TEST(ClipboardWrite, AServerStoppedForAMomentLeavesTheAnswerTrue)
         moments.join();
         const std::string after = paste(xclip_out("UTF8_STRING"));
         EXPECT_EQ(after, written ? url : "the user's text") << "the write said " << (written ? "done" : "failed");
+        EXPECT_LT(took, keeper_answer_wait) << "the keeper gave no answer in time";
         std::printf("%s: the write %s after %lld ms; the clipboard holds '%s'\n", c.what,
                     written ? "succeeded" : "failed", static_cast<long long>(took.count()), after.c_str());
     }
