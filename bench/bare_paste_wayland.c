@@ -4,8 +4,7 @@
  * URL on a connection of its own. The wlr protocol only, which every wlroots
  * compositor offers (the benchmark's sway among them); no limits, no other
  * text types, no window, no sound. paste_latency_bench times it beside
- * Brantivo. The source also offers a type that tells the benchmark's watch of
- * the selection that the owner has it, as Brantivo's keeper's source does. */
+ * Brantivo. */
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
@@ -138,7 +137,6 @@ int main(void)
     struct zwlr_data_control_source_v1* source = zwlr_data_control_manager_v1_create_data_source(manager);
     zwlr_data_control_source_v1_add_listener(source, &source_listener, NULL);
     zwlr_data_control_source_v1_offer(source, text_type);
-    zwlr_data_control_source_v1_offer(source, "application/x-brantivo-take-bare");
     zwlr_data_control_device_v1_set_selection(device, source);
     while (wl_display_dispatch(display) != -1) {
     }

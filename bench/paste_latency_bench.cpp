@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -357,12 +358,12 @@ void print_count_note(const brantivo_build& build, std::size_t heard, int runs)
 // text into a pipe, and wl-copy forks a process for every read: asked every
 // millisecond, it would take the cores from the program being timed. So the
 // clipboard is watched instead: the compositor announces every new
-// selection, and the URL is pasteable once the selection is Brantivo's keeper's
-// source, which offers a type of its own (clipboard/keeper_wayland.cpp). Each
-// run's text is read once after its end.
-class keeper_watch {
+// selection, and each is read once, as a paste reads it; the URL is
+// pasteable once a selection reads as the URL. Each run's text is read once
+// more after its end.
+class selection_watch {
 public:
-    keeper_watch()
+    selection_watch()
     {
         if (!connect_data_control(connection_, steady::now() + std::chrono::seconds(5)) ||
             !(device_ = get_data_device(connection_))) {
@@ -372,42 +373,46 @@ public:
         static const data_device_listener listener{on_data_offer, on_selection, on_finished, on_primary_selection};
         listen_to_device(device_, &listener, this);
     }
-    keeper_watch(const keeper_watch&) = delete;
-    keeper_watch& operator=(const keeper_watch&) = delete;
+    selection_watch(const selection_watch&) = delete;
+    selection_watch& operator=(const selection_watch&) = delete;
 
-    // Whether the keeper's source is the selection, from what the compositor
-    // has said by the deadline.
-    bool keeper_holds_by(steady::time_point deadline)
+    // Whether the selection reads as the URL, from what the compositor has
+    // said by the deadline (a new selection's read may take longer).
+    bool url_held_by(steady::time_point deadline)
     {
-        if (!dispatch_until(connection_.display, deadline, [this] { return keeper_holds_; }) &&
-            wl_display_get_error(connection_.display) != 0) {
-            std::fprintf(stderr, "paste_latency_bench: the compositor went away\n");
-            std::exit(1);
+        for (;;) {
+            if (!dispatch_until(connection_.display, deadline, [this] { return unread_ || url_held_; }) &&
+                wl_display_get_error(connection_.display) != 0) {
+                std::fprintf(stderr, "paste_latency_bench: the compositor went away\n");
+                std::exit(1);
+            }
+            if (!unread_)
+                return url_held_;
+            unread_ = false;
+            url_held_ = read_selection() == url;
         }
-        return keeper_holds_;
     }
 
-    // Waits until the selection is another program's (the ad data put).
-    void wait_for_another_owner()
+    // The selection announced by now is another program's, with the ad data
+    // just put (which put_ad_data has read): it need not be read again.
+    void pass_over_current_selection()
     {
-        dispatch_until(connection_.display, steady::now() + std::chrono::seconds(5), [this] { return !keeper_holds_; });
+        roundtrip_before(connection_.display, steady::now() + std::chrono::seconds(5));
+        unread_ = false;
+        url_held_ = false;
     }
 
 private:
     static void on_data_offer(void* data, wl_proxy*, wl_proxy* offer)
     {
-        take_offer(static_cast<keeper_watch*>(data)->offers_, offer);
+        take_offer(static_cast<selection_watch*>(data)->offers_, offer);
     }
     static void on_selection(void* data, wl_proxy*, wl_proxy* offer)
     {
-        auto& watch = *static_cast<keeper_watch*>(data);
-        watch.keeper_holds_ = false;
-        for (const auto& announced : watch.offers_) {
-            if (announced->proxy == offer) {
-                for (const std::string& type : announced->types)
-                    watch.keeper_holds_ |= type.rfind("application/x-brantivo-take-", 0) == 0;
-            }
-        }
+        auto& watch = *static_cast<selection_watch*>(data);
+        watch.selection_ = offer;
+        watch.unread_ = offer != nullptr;
+        watch.url_held_ = false;
         std::erase_if(watch.offers_, [offer](const std::unique_ptr<data_offer>& announced) {
             if (announced->proxy == offer)
                 return false;
@@ -418,10 +423,37 @@ private:
     static void on_finished(void*, wl_proxy*) {}
     static void on_primary_selection(void*, wl_proxy*, wl_proxy*) {}
 
+    // The selection's text as UTF-8, read through a pipe within a second.
+    std::string read_selection()
+    {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return {};
+        receive_offer(selection_, "text/plain;charset=utf-8", ends[1]);
+        close(ends[1]);
+        wl_display_flush(connection_.display);
+        std::string text;
+        const auto give_up = steady::now() + std::chrono::seconds(1);
+        for (;;) {
+            pollfd readable{ends[0], POLLIN, 0};
+            if (poll(&readable, 1, milliseconds_until(give_up)) <= 0)
+                break;
+            char part[4096];
+            const ssize_t got = read(ends[0], part, sizeof part);
+            if (got <= 0)
+                break;
+            text.append(part, static_cast<std::size_t>(got));
+        }
+        close(ends[0]);
+        return text;
+    }
+
     data_control_connection connection_;
     wl_proxy* device_ = nullptr;
     std::vector<std::unique_ptr<data_offer>> offers_;
-    bool keeper_holds_ = false;
+    wl_proxy* selection_ = nullptr;
+    bool unread_ = false;
+    bool url_held_ = false;
 };
 
 // Brantivo on a headless sway, its desktop without Xwayland until an X11
@@ -469,21 +501,21 @@ int time_on_wayland(int runs, std::vector<brantivo_build> builds)
         }
         setenv("WAYLAND_DISPLAY", session.wayland_socket().c_str(), 1);
         const fs::path capture = session.runtime_folder() / "sound.wav";
-        keeper_watch watch;
+        selection_watch watch;
         const auto put = [&] {
             put_ad_data(wayland_copy(session));
-            watch.wait_for_another_owner();
+            watch.pass_over_current_selection();
         };
-        const auto keeper_holds = [&watch] {
-            return watch.keeper_holds_by(steady::now() + std::chrono::milliseconds(1));
+        const auto url_pasteable = [&watch] {
+            return watch.url_held_by(steady::now() + std::chrono::milliseconds(1));
         };
         const auto time_in_session = [&](brantivo_build& build) {
-            time_wave_run(build, capture, silence_ms, put, keeper_holds, start_in(session));
+            time_wave_run(build, capture, silence_ms, put, url_pasteable, start_in(session));
             expect_url_read(build.program);
         };
         bare_program bare(BARE_PASTE_WAYLAND);
         const auto time_bare_in_session = [&] {
-            time_bare_run(bare, put, keeper_holds, start_in(session));
+            time_bare_run(bare, put, url_pasteable, start_in(session));
             expect_url_read(bare.program);
         };
         // A first run of each build, not counted: one whose window needs
@@ -526,7 +558,8 @@ int time_on_wayland(int runs, std::vector<brantivo_build> builds)
             }
             setenv("WAYLAND_DISPLAY", session.wayland_socket().c_str(), 1);
             put_ad_data(wayland_copy(session));
-            keeper_watch pasteable;
+            selection_watch pasteable;
+            pasteable.pass_over_current_selection();
             sway_window_events events(session.ipc_socket());
             double shown = -1;
             const auto launch = clock_type::now();
@@ -535,7 +568,7 @@ int time_on_wayland(int runs, std::vector<brantivo_build> builds)
                 if (events.wait_for_new_window(5000))
                     shown = milliseconds(clock_type::now() - launch);
             });
-            if (pasteable.keeper_holds_by(steady::now() + std::chrono::seconds(5)))
+            if (pasteable.url_held_by(steady::now() + std::chrono::seconds(5)))
                 url_ms[which].push_back(milliseconds(clock_type::now() - launch));
             window.join();
             int status = 0;

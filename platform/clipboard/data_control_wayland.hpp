@@ -23,7 +23,8 @@ struct wl_display;
 struct wl_interface;
 struct wl_proxy;
 
-// The text types a reader asks for, most preferred first, and a keeper offers.
+// The text types a reader asks for, most preferred first (a keeper offers the
+// MIME ones and STRING: keeper_wayland.cpp).
 inline constexpr const char* wayland_text_types[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain",
                                                      "STRING", "TEXT"};
 

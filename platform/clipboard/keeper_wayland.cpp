@@ -25,9 +25,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,6 +64,13 @@ struct source {
     bool cancelled = false;
 };
 
+// A pipe, known by the one inode that all its descriptors share, in this
+// process and in any other it is passed to.
+struct pipe_identity {
+    dev_t device;
+    ino_t inode;
+};
+
 struct keeper {
     int channel = -1; // -1 once Brantivo has ended
     data_control_connection connection;
@@ -70,13 +79,31 @@ struct keeper {
     data_offer* selection = nullptr;                 // the latest selection, when it is an offer
     std::vector<std::unique_ptr<source>> sources;
     std::vector<transfer> transfers;
-    unsigned long takes = 0;
+    // While a take asks the selection for its text to learn whose it is: the
+    // pipe it handed over, and which of our sources, if any, was asked to
+    // write into it.
+    std::optional<pipe_identity> probe;
+    const source* probe_sent_to = nullptr;
 };
 
+// The types a keeper's source offers, the text's MIME types and STRING.
+// Compositors' X11 bridges list text/plain;charset=utf-8 as UTF8_STRING and
+// text/plain as TEXT, so those X11 names, offered too, would show twice in
+// an X11 reader's TARGETS; the bridges take STRING by its own name.
+constexpr const char* offered_types[] = {"text/plain;charset=utf-8", "text/plain", "STRING"};
+
+// Readers are given the text under any of the names a reader may ask for,
+// also those not offered.
 bool is_text_type(const char* type)
 {
     return std::any_of(std::begin(wayland_text_types), std::end(wayland_text_types),
                        [type](const char* text_type) { return strcasecmp(type, text_type) == 0; });
+}
+
+bool is_pipe(int fd, const pipe_identity& pipe)
+{
+    struct stat seen;
+    return fstat(fd, &seen) == 0 && seen.st_dev == pipe.device && seen.st_ino == pipe.inode;
 }
 
 // Writes what the reader's pipe takes now; false once the transfer is over.
@@ -103,6 +130,12 @@ void on_send(void* data, wl_proxy*, const char* type, int32_t fd)
 {
     auto& from = *static_cast<source*>(data);
     keeper& k = *from.owner;
+    if (k.probe && is_pipe(fd, *k.probe)) {
+        // A take's own question, not a reader: nothing is written.
+        k.probe_sent_to = &from;
+        close(fd);
+        return;
+    }
     const bool as_string = strcasecmp(type, "STRING") == 0;
     if (as_string && from.offers_string && !from.as_string)
         from.as_string = latin1_of(from.text);
@@ -224,17 +257,49 @@ void drop_cancelled_sources(keeper& k)
     });
 }
 
+// Whether our source `ours` is the selection, once the compositor has
+// announced the selection that followed set_selection: the selection's offer
+// is asked for the text into a pipe of our own, and the compositor passes
+// that on to the selection's source. Ours is the selection if and only if it
+// has been asked to write into that pipe by the time the compositor has
+// answered a round trip after the request. (The source of another program,
+// asked instead, finds the pipe closed once the answer is in, as with any
+// reader that leaves.) False too on the deadline, or when the connection
+// fails.
+bool selection_is(keeper& k, const source& ours, steady::time_point take_by)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    struct stat probe;
+    if (fstat(ends[0], &probe) != 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return false;
+    }
+    k.probe = pipe_identity{probe.st_dev, probe.st_ino};
+    k.probe_sent_to = nullptr;
+    // (libwayland sends a copy of the descriptor.)
+    receive_offer(k.selection->proxy, offered_types[0], ends[1]);
+    close(ends[1]);
+    const bool answered = roundtrip_before(k.connection.display, take_by);
+    close(ends[0]);
+    k.probe.reset();
+    return answered && k.probe_sent_to == &ours;
+}
+
 // Sets a source with the text as the selection. The text is in hand before
 // the selection changes, so a failure leaves the previous text in place.
 //
 // Whether the compositor made our source the selection is learnt from the
-// compositor itself: the source offers, besides the text types, a type of
-// its own that names this one attempt, and a data-control device hears of
-// every change of the selection, its own too. Once the compositor has
-// answered a round trip after set_selection, our source is the selection if
-// and only if it has not been cancelled and the latest selection announced
-// to our device offers that type. A source that did not become the selection
-// is destroyed. (A compositor that answers the round trip only after the
+// compositor itself, after a round trip that follows set_selection: a
+// data-control device hears of every change of the selection, its own too,
+// so the selection announced by then is ours if any is; our source is not
+// cancelled; and the selection's offer, asked for its text, has the
+// compositor ask our source (selection_is). A compositor that ignored the
+// request, or another program that set a selection of the same types
+// meanwhile, has another source asked. A source that did not become the
+// selection is destroyed. (A compositor that answers only after the
 // deadline may still have made it the selection; destroying it then empties
 // the clipboard rather than bring the old text back, and the answer we gave,
 // not owned, stays true.)
@@ -252,28 +317,22 @@ bool take_clipboard(keeper& k, std::string text, steady::time_point take_by)
     if (!taken->proxy)
         return false;
     listen_to_source(taken->proxy, &source_listener, taken.get());
-    const std::string marker =
-        "application/x-brantivo-take-" + std::to_string(getpid()) + "-" + std::to_string(++k.takes);
     taken->offers_string = fits_latin1(*taken->text);
-    for (const char* type : wayland_text_types) {
+    for (const char* type : offered_types) {
         if (taken->offers_string || strcasecmp(type, "STRING") != 0)
             offer_type(taken->proxy, type);
     }
-    offer_type(taken->proxy, marker.c_str());
     k.selection = nullptr;
     set_selection(k.device, taken->proxy);
     source& ours = *taken;
     k.sources.push_back(std::move(taken));
-    if (!roundtrip_before(k.connection.display, take_by)) {
-        if (wl_display_get_error(k.connection.display) != 0)
-            lose_connection(k);
-        else
-            ours.cancelled = true;
+    const bool announced = roundtrip_before(k.connection.display, take_by);
+    const bool owned = announced && !ours.cancelled && k.selection && selection_is(k, ours, take_by) &&
+                       !ours.cancelled;
+    if (wl_display_get_error(k.connection.display) != 0) {
+        lose_connection(k);
         return false;
     }
-    const bool owned = !ours.cancelled && k.selection &&
-                       std::find(k.selection->types.begin(), k.selection->types.end(), marker) !=
-                           k.selection->types.end();
     if (!owned)
         ours.cancelled = true;
     return owned;

@@ -2,8 +2,9 @@
 // with Brantivo's text for as long as nobody else takes it, so that the text
 // stays pasteable after Brantivo has exited. It connects to the display as
 // soon as it is forked and serves every requestor: UTF-8 targets byte for byte
-// (the texts are in the system's text encoding already), STRING in ISO 8859-1
-// where the text fits in it, large answers by INCR.
+// (the texts are in the system's text encoding already), text/plain where the
+// text is ASCII, STRING in ISO 8859-1 where the text fits in it, large
+// answers by INCR.
 
 #include "keeper_channel.hpp"
 #include "latin1.hpp"
@@ -13,10 +14,16 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <exception>
+#include <fcntl.h>
 #include <iterator>
 #include <memory>
 #include <new>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -40,9 +47,20 @@ struct incr_transfer {
     std::size_t sent = 0;
 };
 
+// The keeper's connection is opened on a thread of its own: XOpenDisplay
+// waits for the server's answer without a limit, and a server that does not
+// answer must hold up neither a take past its time nor the keeper's reading
+// of Brantivo's messages. The keeper uses the connection only once the
+// thread is done with it.
+struct connection_attempt {
+    std::atomic<Display*> display{nullptr};
+    int over = -1; // the reading end of a pipe whose writing end closes when the attempt is over
+};
+
 struct keeper {
     int channel = -1; // -1 once Brantivo has ended
     Display* display = nullptr;
+    std::shared_ptr<connection_attempt> connecting; // while a connection is being opened
     Window window = None;
     atoms atom{};
     std::size_t largest_property = 0;
@@ -69,13 +87,31 @@ int end_keeper_quietly(Display*)
     _exit(0);
 }
 
-bool connect_keeper(keeper& k)
+// Starts opening the connection, unless it is open or being opened.
+void start_connecting(keeper& k)
 {
-    if (k.display)
-        return true;
-    k.display = open_clipboard_display();
-    if (!k.display)
-        return false;
+    if (k.display || k.connecting)
+        return;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return;
+    try {
+        auto attempt = std::make_shared<connection_attempt>();
+        attempt->over = ends[0];
+        std::thread([attempt, signal = ends[1]] {
+            attempt->display.store(open_clipboard_display(), std::memory_order_release);
+            close(signal);
+        }).detach();
+        k.connecting = std::move(attempt);
+    } catch (const std::exception&) {
+        // No memory or no thread: no connection this time.
+        close(ends[0]);
+        close(ends[1]);
+    }
+}
+
+void set_up_connection(keeper& k)
+{
     // The keeper is a process of its own, whose errors mean other things than
     // Brantivo's: its handlers replace those the connection came with.
     XSetErrorHandler(ignore_x_error);
@@ -88,7 +124,27 @@ bool connect_keeper(keeper& k)
     if (units == 0)
         units = XMaxRequestSize(k.display);
     k.largest_property = static_cast<std::size_t>(units) * 4 - 32;
-    return true;
+}
+
+// Whether the connection is open, taking it over from its attempt once that
+// is over, which is waited for until `deadline`. An attempt that failed is
+// over too; the next take starts another.
+bool connection_open_by(keeper& k, steady::time_point deadline)
+{
+    if (k.display || !k.connecting)
+        return k.display != nullptr;
+    pollfd over{k.connecting->over, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&over, 1, milliseconds_until(deadline))) < 0 && errno == EINTR) {
+    }
+    if (ready <= 0)
+        return false;
+    k.display = k.connecting->display.load(std::memory_order_acquire);
+    close(k.connecting->over);
+    k.connecting.reset();
+    if (k.display)
+        set_up_connection(k);
+    return k.display != nullptr;
 }
 
 // Transfers under way go on with the text they were asked for.
@@ -140,13 +196,15 @@ bool server_time_before(keeper& k, steady::time_point deadline, Time& now)
 
 // The text is in hand before the clipboard changes hands, so a failure here
 // leaves the previous owner's text in place. Brantivo goes by the answer,
-// which comes by `take_by`: a server that has not given its time stamp by
-// then is never asked to give us the clipboard. One that has, and then does
+// which comes by `take_by`: a server that has not opened our connection or
+// given its time stamp by then is never asked to give us the clipboard (the
+// connection goes on opening, for the next text). One that has, and then does
 // not confirm in time, has our claim already and carries it out when it goes
 // on: the clipboard is ours then, and the answer says so.
 bool take_clipboard(keeper& k, std::string text, steady::time_point take_by)
 {
-    if (!connect_keeper(k))
+    start_connecting(k);
+    if (!connection_open_by(k, take_by))
         return false;
     Time now;
     ask_server_time(k);
@@ -171,6 +229,34 @@ const std::shared_ptr<const std::string>& text_as_string(keeper& k)
         k.as_string_known = true;
     }
     return k.as_string;
+}
+
+// Whether the text is ASCII, the same bytes in whatever encoding a reader
+// takes text/plain for: its ISO 8859-1 form is then the text itself.
+bool text_is_ascii(keeper& k)
+{
+    return text_as_string(k) == k.text;
+}
+
+// The targets the text is served in, best first, as TARGETS lists them (with
+// `with_text`, TEXT too) and SAVE_TARGETS names them: the UTF-8 ones always,
+// text/plain where the text is ASCII, STRING where it fits ISO 8859-1.
+struct target_list {
+    std::array<Atom, 9> items;
+    int count = 0;
+    void add(Atom target) { items[static_cast<std::size_t>(count++)] = target; }
+};
+
+void add_text_targets(keeper& k, target_list& list, bool with_text)
+{
+    list.add(k.atom.utf8_string);
+    list.add(k.atom.text_plain_utf8);
+    if (with_text)
+        list.add(k.atom.text);
+    if (text_is_ascii(k))
+        list.add(k.atom.text_plain);
+    if (text_as_string(k))
+        list.add(XA_STRING);
 }
 
 void put_text(keeper& k, Window requestor, Atom property, Atom type, const std::shared_ptr<const std::string>& served)
@@ -230,11 +316,12 @@ bool convert_one(keeper& k, Window requestor, Atom target, Atom property)
     if (property == None)
         return false;
     if (target == a.targets) {
-        // STRING last, so that it can be left out.
-        const Atom offered[] = {a.targets, a.timestamp, a.multiple, a.save_targets, a.utf8_string, a.text, XA_STRING};
-        const int count = static_cast<int>(std::size(offered)) - (text_as_string(k) ? 0 : 1);
+        target_list offered;
+        for (const Atom own : {a.targets, a.timestamp, a.multiple, a.save_targets})
+            offered.add(own);
+        add_text_targets(k, offered, true);
         XChangeProperty(k.display, requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(offered), count);
+                        reinterpret_cast<const unsigned char*>(offered.items.data()), offered.count);
         return true;
     }
     if (target == a.timestamp) {
@@ -255,6 +342,16 @@ bool convert_one(keeper& k, Window requestor, Atom target, Atom property)
         if (!text_as_string(k))
             return false;
         put_text(k, requestor, property, XA_STRING, text_as_string(k));
+        return true;
+    }
+    if (target == a.text_plain) {
+        if (!text_is_ascii(k))
+            return false;
+        put_text(k, requestor, property, a.text_plain, k.text);
+        return true;
+    }
+    if (target == a.text_plain_utf8) {
+        put_text(k, requestor, property, a.text_plain_utf8, k.text);
         return true;
     }
     if (target == a.utf8_string || target == a.text) {
@@ -323,10 +420,10 @@ void ask_manager_to_save(keeper& k)
     if (XGetSelectionOwner(k.display, k.atom.clipboard_manager) == None)
         return;
     // The property names the targets worth saving; the others are ours alone.
-    const Atom worth_saving[] = {k.atom.utf8_string, XA_STRING};
-    const int count = text_as_string(k) ? 2 : 1;
+    target_list worth_saving;
+    add_text_targets(k, worth_saving, false);
     XChangeProperty(k.display, k.window, k.atom.transfer, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(worth_saving), count);
+                    reinterpret_cast<const unsigned char*>(worth_saving.items.data()), worth_saving.count);
     XConvertSelection(k.display, k.atom.clipboard_manager, k.atom.save_targets, k.atom.transfer, k.window,
                       k.owned_since);
 }
@@ -395,9 +492,10 @@ void keep_x11_clipboard(int channel)
     // Connecting takes a few milliseconds, spent here while Brantivo
     // starts rather than when it writes; a keeper that is never given a
     // text just leaves again.
-    connect_keeper(k);
+    start_connecting(k);
     for (;;) {
-        // (No display: the keeper could not connect, and tries again with the next text.)
+        // (No display: the keeper is still connecting, or could not connect
+        // and tries again with the next text.)
         while (k.display && XPending(k.display) > 0) {
             XEvent event;
             XNextEvent(k.display, &event);
@@ -409,10 +507,13 @@ void keep_x11_clipboard(int channel)
             ready[count++] = {k.channel, POLLIN, 0};
         if (k.display)
             ready[count++] = {ConnectionNumber(k.display), POLLIN, 0};
+        else if (k.connecting)
+            ready[count++] = {k.connecting->over, POLLIN, 0};
         if (count == 0)
             _exit(0);
         if (poll(ready, count, -1) < 0)
             continue;
+        connection_open_by(k, steady::now());
         if (k.channel >= 0 && ready[0].revents != 0)
             handle_message(k);
     }

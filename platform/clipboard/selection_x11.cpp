@@ -44,12 +44,12 @@ bool take_value(Display* display, Window window, Atom name, long units, taken_va
 atoms intern_atoms(Display* display)
 {
     const char* names[] = {"CLIPBOARD", "UTF8_STRING", "TEXT", "COMPOUND_TEXT", "text/plain;charset=utf-8",
-                           "TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "INCR", "ATOM_PAIR", "NULL",
-                           "CLIPBOARD_MANAGER", "BRANTIVO_TRANSFER", "BRANTIVO_TARGETS"};
+                           "text/plain", "TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "INCR", "ATOM_PAIR",
+                           "NULL", "CLIPBOARD_MANAGER", "BRANTIVO_TRANSFER", "BRANTIVO_TARGETS"};
     Atom found[std::size(names)];
     XInternAtoms(display, const_cast<char**>(names), std::size(names), False, found);
-    return {found[0], found[1], found[2], found[3], found[4], found[5], found[6], found[7],
-            found[8], found[9], found[10], found[11], found[12], found[13], found[14]};
+    return {found[0], found[1], found[2],  found[3],  found[4],  found[5],  found[6],  found[7],
+            found[8], found[9], found[10], found[11], found[12], found[13], found[14], found[15]};
 }
 
 Window create_hidden_window(Display* display)

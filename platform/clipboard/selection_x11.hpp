@@ -22,6 +22,7 @@ struct atoms {
     Atom text;
     Atom compound_text;
     Atom text_plain_utf8; // text/plain;charset=utf-8, the MIME name some toolkits offer
+    Atom text_plain;      // text/plain, which toolkits take for ASCII
     Atom targets;
     Atom timestamp;
     Atom multiple;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "clipboard.hpp"
+#include "keeper_channel.hpp"
 #include "process_list.hpp"
 #include "test_display.hpp"
 #include "x_peers.hpp"
@@ -373,7 +374,9 @@ bool offers(const std::vector<std::string>& targets, const char* target)
 }
 
 // STRING is ISO 8859-1: a reader that asks for it gets the text converted,
-// and one that does not fit there is not offered as STRING at all.
+// and one that does not fit there is not offered as STRING at all. Toolkits
+// take text/plain for ASCII: it is offered for ASCII texts alone, which need
+// no conversion.
 TEST(ClipboardWrite, OtherProgramsReadTheText)
 {
     const struct {
@@ -381,15 +384,16 @@ TEST(ClipboardWrite, OtherProgramsReadTheText)
         std::string written;
         std::string read;
         std::optional<std::string> as_string; // nothing: STRING neither listed nor given
+        bool as_plain;                        // text/plain listed and given, as it was read
     } texts[] = {
         {"a watch-page URL", "https://www.youtube.com/watch?v=abcdefghijk", "https://www.youtube.com/watch?v=abcdefghijk",
-         "https://www.youtube.com/watch?v=abcdefghijk"},
+         "https://www.youtube.com/watch?v=abcdefghijk", true},
         {"Latin-1 letters in UTF-8", "caf\u00e9 \u00e0 1\u00bd \u00b0C, \u00ff", "caf\u00e9 \u00e0 1\u00bd \u00b0C, \u00ff",
-         "caf\xe9 \xe0 1\xbd \xb0" "C, \xff"},
+         "caf\xe9 \xe0 1\xbd \xb0" "C, \xff", false},
         {"letters beyond Latin-1", "Gr\u00fc\u00dfe, \u041c\u043e\u0441\u043a\u0432\u0430 \u20ac",
-         "Gr\u00fc\u00dfe, \u041c\u043e\u0441\u043a\u0432\u0430 \u20ac", std::nullopt},
-        {"bytes 128 to 255, no UTF-8", high_bytes(), high_bytes(), std::nullopt},
-        {"a zero byte ends the text", std::string("before\0after", 12), "before", "before"},
+         "Gr\u00fc\u00dfe, \u041c\u043e\u0441\u043a\u0432\u0430 \u20ac", std::nullopt, false},
+        {"bytes 128 to 255, no UTF-8", high_bytes(), high_bytes(), std::nullopt, false},
+        {"a zero byte ends the text", std::string("before\0after", 12), "before", "before", true},
     };
     const struct {
         const char* what;
@@ -400,6 +404,8 @@ TEST(ClipboardWrite, OtherProgramsReadTheText)
         {"read_clipboard_text", [] { return read_clipboard_text(); }},
         {"xclip UTF8_STRING", [] { return paste(xclip_out("UTF8_STRING")); }},
         {"xclip TEXT", [] { return paste(xclip_out("TEXT")); }},
+        // What Firefox, GTK and Qt programs ask for first.
+        {"xclip text/plain;charset=utf-8", [] { return paste(xclip_out("text/plain;charset=utf-8")); }},
         {"xsel", [] { return paste({"xsel", "--clipboard", "--output"}); }},
     };
     for (const auto& text : texts) {
@@ -409,9 +415,13 @@ TEST(ClipboardWrite, OtherProgramsReadTheText)
             SCOPED_TRACE(reader.what);
             EXPECT_EQ(reader.read(), text.read);
         }
-        EXPECT_EQ(offers(offered_targets(), "STRING"), text.as_string.has_value());
+        const std::vector<std::string> offered = offered_targets();
+        EXPECT_TRUE(offers(offered, "text/plain;charset=utf-8"));
+        EXPECT_EQ(offers(offered, "STRING"), text.as_string.has_value());
+        EXPECT_EQ(offers(offered, "text/plain"), text.as_plain);
         // xclip writes out what it gets, and nothing for a refusal.
         EXPECT_EQ(paste(xclip_out("STRING")), text.as_string.value_or(""));
+        EXPECT_EQ(paste(xclip_out("text/plain")), text.as_plain ? text.read : "");
         x_requestor requestor;
         const Atom answer = requestor.atom("ANSWER");
         const Atom string = requestor.convert(requestor.atom("STRING"), answer);
@@ -435,8 +445,12 @@ TEST(ClipboardWrite, AnswersAsAnIcccmOwner)
     const Atom answer = requestor.atom("ANSWER");
 
     const std::vector<std::string> offered = offered_targets();
-    for (const char* target : {"TARGETS", "UTF8_STRING", "STRING", "TEXT", "TIMESTAMP", "MULTIPLE"})
+    for (const char* target : {"TARGETS", "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT",
+                               "TIMESTAMP", "MULTIPLE"})
         EXPECT_TRUE(offers(offered, target)) << target << " not offered";
+    std::vector<std::string> once = offered;
+    std::sort(once.begin(), once.end());
+    EXPECT_EQ(std::unique(once.begin(), once.end()), once.end()) << "a target listed twice";
 
     ASSERT_EQ(requestor.convert(requestor.atom("TIMESTAMP"), answer), answer);
     const auto timestamp = requestor.read(answer);
@@ -536,6 +550,9 @@ TEST(ClipboardWrite, HandsTheTextToAClipboardManagerAndStaysWhenItKeptNothing)
         EXPECT_TRUE(eventually([&] { return manager.saved(); }, 3s)) << "the keeper never asked the manager";
         if (c.manager_keeps_copy) {
             EXPECT_TRUE(eventually([&] { return process_gone(writer.keeper); }, 3s)) << "the keeper stays";
+            // The manager answers for the targets the keeper named to save.
+            for (const char* target : {"text/plain;charset=utf-8", "text/plain", "STRING"})
+                EXPECT_EQ(paste(xclip_out(target)), c.text) << target << " not saved";
         } else {
             std::this_thread::sleep_for(300ms);
             EXPECT_FALSE(process_gone(writer.keeper)) << "the keeper left the text with nobody";
@@ -576,9 +593,10 @@ pid_t display_server()
 // gives no time stamp in time. Stopped between the time stamp and the
 // claim's confirmation (the keeper is held while the server answers the
 // first and stopped before the second), it has the claim, and carries it out
-// when it goes on. Stopped before a new writer starts, it holds up its
-// keeper's connection, and the keeper comes to the text after the writer
-// has given up on it.
+// when it goes on. Stopped before a new writer starts, it holds up the
+// opening of its keeper's connection, which the keeper does not wait for
+// past the text's time. In each case the answer is the keeper's, given by
+// its time limit, before the writer's own wait runs out.
 TEST(ClipboardWrite, AServerStoppedForAMomentLeavesTheAnswerTrue)
 {
     const pid_t server = display_server();
@@ -619,6 +637,7 @@ TEST(ClipboardWrite, AServerStoppedForAMomentLeavesTheAnswerTrue)
         moments.join();
         const std::string after = paste(xclip_out("UTF8_STRING"));
         EXPECT_EQ(after, written ? url : "the user's text") << "the write said " << (written ? "done" : "failed");
+        EXPECT_LT(took, keeper_answer_wait) << "the keeper gave no answer in time";
         std::printf("%s: the write %s after %lld ms; the clipboard holds '%s'\n", c.what,
                     written ? "succeeded" : "failed", static_cast<long long>(took.count()), after.c_str());
     }

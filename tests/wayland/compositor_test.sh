@@ -368,10 +368,11 @@ release_x_focus() {
 
 # The compositor may refuse a request that comes the moment the focus has
 # moved (xclip then finds no text): a refusal is asked again, for up to 5 s.
+# With a target (TARGETS, say), xclip asks for that one.
 x_text() {
   hold_x_focus
   local end=$((SECONDS + 5)) text=
-  until text=$(in_session timeout 5 xclip -o -selection clipboard </dev/null 2>>"$work/xclip.err"); do
+  until text=$(in_session timeout 5 xclip -o -selection clipboard ${1:+-t "$1"} </dev/null 2>>"$work/xclip.err"); do
     [ $SECONDS -lt $end ] || break
     sleep 0.1
   done
@@ -808,6 +809,71 @@ the_keeper_ends_when_replaced() {
   wait_for 10 ended || fail "the keeper ($keeper) is still running after its text was replaced"
 }
 
+# What a paste is offered while the keeper holds a text: the text's types
+# alone, each once, for the Wayland programs (wl-paste, through data-control
+# where the compositor offers it) and, through the compositor's bridge, for
+# the X11 ones (xclip's TARGETS). STRING only where the text fits ISO 8859-1.
+paste_lists_name_text_types_alone() {
+  local text expected listed targets target twice
+  while IFS='|' read -r text expected; do
+    in_session timeout 10 "$work/clipboard_writer" "$text" </dev/null >/dev/null 2>&1 || fail "clipboard_writer failed"
+    wait_for 5 wayland_text_is "$text" || fail "wl-paste does not read what clipboard_writer wrote: '$(wayland_text)'"
+    listed=$(in_session timeout 5 wl-paste --list-types </dev/null 2>/dev/null | sort | paste -sd' ')
+    [ "$listed" = "$expected" ] || fail "for '$text' wl-paste lists '$listed', expected '$expected'"
+    echo "  '$text': wl-paste lists $listed"
+    [ -n "$with_x" ] || continue
+    targets=$(x_text TARGETS)
+    twice=$(sort <<<"$targets" | uniq -d | paste -sd' ')
+    [ -z "$twice" ] || fail "xclip's TARGETS names $twice twice: $(paste -sd' ' <<<"$targets")"
+    while read -r target; do
+      case $target in
+        TIMESTAMP | TARGETS | MULTIPLE | SAVE_TARGETS | UTF8_STRING | TEXT | STRING | text/plain | "text/plain;charset=utf-8") ;;
+        *) fail "xclip's TARGETS names $target: $(paste -sd' ' <<<"$targets")" ;;
+      esac
+    done <<<"$targets"
+    echo "  '$text': xclip's TARGETS: $(paste -sd' ' <<<"$targets")"
+    [ "$(x_text "text/plain;charset=utf-8")" = "$text" ] || fail "xclip's text/plain;charset=utf-8 is not '$text'"
+  done <<EOF
+$url|STRING text/plain text/plain;charset=utf-8
+Кафе €|text/plain text/plain;charset=utf-8
+EOF
+}
+
+# The keeper's write comes true only where the compositor made its source the
+# selection. Between the keeper and the compositor a proxy
+# (selection_proxy.py) drops the keeper's request, as a compositor may that
+# ignores it, or passes it on and holds the keeper back; meanwhile another
+# run's keeper sets a selection of the very same types. The first run's write
+# must say it failed (clipboard_writer's status 1), and the second run's text
+# stay.
+a_write_is_owned_only_where_the_compositor_made_it_so() {
+  local how took
+  cp "$here/selection_proxy.py" "$here/wayland_proxy.py" "$work/"
+  for how in ignore hold; do
+    wayland_copy "the user's text, $how"
+    rm -f "$run/release" "$run/first.status"
+    start "$work/proxy-$how.log" python3 "$work/selection_proxy.py" "$run/wayland-proxy-$how" \
+      "$run/$wayland_display" "$how" "$run/release"
+    wait_for 10 grep -q ready "$work/proxy-$how.log" || fail "the proxy did not start: $(cat "$work/proxy-$how.log")"
+    start "$work/first.log" WAYLAND_DISPLAY="wayland-proxy-$how" sh -c \
+      "timeout 10 '$work/clipboard_writer' 'the first run, $how'; echo \$? >'$run/first.status'"
+    wait_for 10 grep -q held "$work/proxy-$how.log" ||
+      fail "the first run's keeper set no selection: $(cat "$work/proxy-$how.log" "$work/first.log")"
+    in_session timeout 10 "$work/clipboard_writer" "the second run, $how" </dev/null >/dev/null 2>&1 ||
+      fail "the second run's write failed"
+    touch "$run/release"
+    wait_for 10 test -s "$run/first.status" || fail "the first run did not end"
+    took=$(sed -n 's/^released after \([0-9]*\) ms$/\1/p' "$work/proxy-$how.log")
+    # Past the keeper's 800 ms the first run fails whatever it would have
+    # seen: the case would show nothing.
+    [ -n "$took" ] && [ "$took" -lt 600 ] || fail "the proxy held the first run's keeper for ${took:-?} ms"
+    [ "$(cat "$run/first.status")" = 1 ] ||
+      fail "($how) the first run's write said $(cat "$run/first.status"), expected 1 (not on the clipboard)"
+    wayland_text_is "the second run, $how" || fail "($how) after both runs wl-paste reads '$(wayland_text)'"
+    echo "  $how: the first run's keeper held back $took ms, its write failed; the second run's text stays"
+  done
+}
+
 a_stalled_reader_holds_up_no_other() {
   local big seen
   big=$(head -c 100000 /dev/zero | tr '\0' 'b')
@@ -905,6 +971,10 @@ fi
 # The data-control protocol's own cases; mutter, weston and cage offer no
 # data-control. The keys, on Brantivo's own window or on its X window.
 if [ -n "$native" ]; then
+  run_case "while the keeper holds a text, paste lists name its text types alone, each once" \
+    paste_lists_name_text_types_alone
+  run_case "a write the compositor ignores, or learns of late, while another run writes: not owned" \
+    a_write_is_owned_only_where_the_compositor_made_it_so
   run_case "a reader that does not read holds up no other reader" a_stalled_reader_holds_up_no_other
   run_case "an owner that never answers: Brantivo gives up and leaves it the clipboard" \
     a_silent_owner_keeps_the_clipboard

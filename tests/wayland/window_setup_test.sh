@@ -47,7 +47,7 @@ compositor=sway
 . "$here/session.sh"
 [ ${#as_user[@]} -eq 0 ] || chown "$user:" "$run"
 cp "$1" "$work/brantivo"
-cp "$here/refusing_proxy.py" "$work/refusing_proxy.py"
+cp "$here/refusing_proxy.py" "$here/wayland_proxy.py" "$work/"
 # No sound device: the runs are silent, and the tone is not what is tested.
 session_env=(HOME="$run" XDG_RUNTIME_DIR="$run" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 ALSOFT_DRIVERS=null)
 in_session() { "${as_user[@]}" env -i "${session_env[@]}" "$@"; }
