@@ -68,7 +68,7 @@ finish() {
       tail -n 15 "$log"
     done
   fi
-  rm -rf "$work"
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
   exit $status
 }
 trap finish EXIT
@@ -209,13 +209,15 @@ id=dQw4w9WgXcQ
 url="https://www.youtube.com/watch?v=$id"
 ad_text() { printf '{\n  "video": "%s",\n  "addocid": "%s",\n  "cpn": "x"\n}' "$1" "$id"; }
 clipboard_text() { in_session timeout 5 xclip -o -selection clipboard </dev/null 2>/dev/null || true; }
+# The same on one line, for a failure's message.
+clipboard_line() { clipboard_text | tr '\n' ' '; }
 # xclip stays to serve the text, in a process group of its own.
 copy() {
   printf '%s' "$1" >"$work/copied.txt"
   chmod 644 "$work/copied.txt"
   start "$work/xclip.log" xclip -i -selection clipboard -quiet "$work/copied.txt"
   copied() { [ "$(clipboard_text)" = "$1" ]; }
-  wait_for 10 copied "$1" || fail "xclip did not get the clipboard: it reads '$(clipboard_text)'"
+  wait_for 10 copied "$1" || fail "xclip did not get the clipboard: it reads '$(clipboard_line)'"
 }
 
 # The installed Brantivo's processes: the run and its clipboard keeper.
@@ -255,7 +257,8 @@ dump_to() {
 expect_same_dump() {
   local what=$1 expected=$2 now=$work/dump.now
   dump_to "$now"
-  cmp -s "$expected" "$now" || fail "$what: the desktop's shortcuts differ: $(diff "$expected" "$now" | head -n 12 | tr '\n' ' ')"
+  cmp -s "$expected" "$now" ||
+    fail "$what: the desktop's shortcuts differ: $( (diff "$expected" "$now" || true) | head -n 12 | tr '\n' ' ')"
 }
 
 # --- The cases ----------------------------------------------------------------
@@ -288,14 +291,13 @@ run_case() {
 
 before=$work/shortcuts.before
 dump_to "$before"
-key_to_url=
 
 # bind as a user runs it: the default key, bound at once, to the installed
 # Brantivo by its full path; binding again changes nothing. Then the key,
 # pressed through the desktop: the URL is on the clipboard, Brantivo plays the
 # high tone and exits 0.
 bind_then_the_key_starts_brantivo() {
-  local bound=$work/shortcuts.bound pressed run_pid= seen reaped
+  local bound=$work/shortcuts.bound pressed run_pid= seen reaped key_to_url
   expect_key_command 0 bind
   dump_to "$bound"
   ! cmp -s "$before" "$bound" || fail "bind exited 0 and left the desktop's shortcuts as they were"
@@ -312,11 +314,12 @@ bind_then_the_key_starts_brantivo() {
   local end=$((SECONDS + 15))
   until [ "$(clipboard_text)" = "$url" ]; do
     [ -n "$run_pid" ] || run_pid=$(brantivo_run | head -n 1)
-    [ $SECONDS -lt $end ] || fail "15 s after $key the clipboard reads '$(clipboard_text)'" \
+    [ $SECONDS -lt $end ] || fail "15 s after $key the clipboard reads '$(clipboard_line)'" \
       "(Brantivo $([ -n "$(brantivo_processes)" ] && echo runs || echo "did not run or has ended"))"
     sleep 0.02
   done
   key_to_url=$((($(date +%s%N) - pressed) / 1000000))
+  echo "$key_to_url" >"$work/key_to_url"
   echo "  key to URL: $key_to_url ms"
   [ -n "$run_pid" ] || run_pid=$(brantivo_run | head -n 1)
   [ -n "$run_pid" ] || fail "the URL came, but no process of the installed Brantivo was seen"
@@ -333,7 +336,7 @@ bind_then_the_key_starts_brantivo() {
   else
     echo "  Brantivo's exit status: not seen ($desktop_name reaps the programs it starts itself)"
   fi
-  [ "$(clipboard_text)" = "$url" ] || fail "once Brantivo had ended, the clipboard reads '$(clipboard_text)'"
+  [ "$(clipboard_text)" = "$url" ] || fail "once Brantivo had ended, the clipboard reads '$(clipboard_line)'"
 }
 
 # remove: the shortcuts are as before bind, and the key starts nothing;
@@ -350,7 +353,7 @@ remove_then_the_key_starts_nothing() {
     [ -z "$(brantivo_processes)" ] || fail "after remove, $key started Brantivo"
     sleep 0.1
   done
-  [ "$(clipboard_text)" = "$(ad_text removed)" ] || fail "after remove and $key the clipboard reads '$(clipboard_text)'"
+  [ "$(clipboard_text)" = "$(ad_text removed)" ] || fail "after remove and $key the clipboard reads '$(clipboard_line)'"
   desktop_hears_keys
 }
 
@@ -377,6 +380,7 @@ run_case "remove, then $key starts nothing and the shortcuts are as before bind"
 run_case "$key held by another entry: bind refuses with status 3, names it, changes nothing" \
   a_key_held_by_another_entry_is_refused
 
+key_to_url=$(cat "$work/key_to_url" 2>/dev/null || true)
 echo "--- $desktop_name, key $key: from the key press to the URL ${key_to_url:-(no URL)}${key_to_url:+ ms}"
 printf '%s\n' "${verdicts[@]}"
 [ $failures -eq 0 ] || fail "$failures of ${#verdicts[@]} cases"
