@@ -50,7 +50,7 @@ holder_of() {
 lxqt_chord() {
   chord=
   [ $key_super = 0 ] || chord=${chord}Meta%2B
-  [ $key_ctrl = 0 ] || chord=${chord}Ctrl%2B
+  [ $key_ctrl = 0 ] || chord=${chord}Control%2B
   [ $key_alt = 0 ] || chord=${chord}Alt%2B
   [ $key_shift = 0 ] || chord=${chord}Shift%2B
   printf '%s%s\n' "$chord" "$key_name"
