@@ -19,7 +19,6 @@ start_desktop() {
 press_keys() { press_on_x "$1"; }
 dump_shortcuts() { in_session dconf dump "$keybindings/"; }
 # An entry as Cinnamon's Keyboard settings add one: the first free customN.
-held_entries=()
 hold_key() {
   local n=0
   while [ -n "$(in_session dconf list "$keybindings/custom-keybindings/custom$n/")" ]; do n=$((n + 1)); done
@@ -28,13 +27,13 @@ hold_key() {
     in_session dconf write "${entry}command" "'$(command_line "${@:3}")'" &&
     in_session dconf write "${entry}binding" "['$(accelerator "$1")']" &&
     dconf_list "$keybindings/custom-list" add "custom$n" || fail "dconf could not add a shortcut"
-  held_entries+=("$1=custom$n")
+  held+=("$1=custom$n")
 }
 free_key() {
-  local held
-  for held in "${held_entries[@]}"; do
-    [ "${held%%=*}" = "$1" ] || continue
-    dconf_list "$keybindings/custom-list" remove "${held#*=}" &&
-      in_session dconf reset -f "$keybindings/custom-keybindings/${held#*=}/" || fail "dconf could not remove a shortcut"
+  local entry
+  take_held "$1"
+  for entry in "${taken[@]}"; do
+    dconf_list "$keybindings/custom-list" remove "$entry" &&
+      in_session dconf reset -f "$keybindings/custom-keybindings/$entry/" || fail "dconf could not remove a shortcut"
   done
 }

@@ -153,6 +153,8 @@ echo "$desktop_name: $(dpkg-query -W -f='${Package} ${Version}' "${desktop_packa
 # lower case, one a line, and its key.
 key_modifiers() { tr '+' '\n' <<<"${1,,}" | head -n -1; }
 key_name() { tr '+' '\n' <<<"${1,,}" | tail -n 1; }
+# Its key as X names the key's symbol: b, 7, F9.
+keysym_name() { key_name "$1" | sed 's/^f\([0-9]\)/F\1/'; }
 # The same as GTK's settings dialogs write it (GNOME, Xfce, Cinnamon), the
 # modifiers in GTK's order: <Primary><Shift><Alt><Super>b. MATE's names
 # Super by the modifier it is on (Mod4).
@@ -161,7 +163,18 @@ accelerator() {
   for modifier in ctrl:'<Primary>' shift:'<Shift>' alt:'<Alt>' super:"$super"; do
     ! key_modifiers "$1" | grep -qx "${modifier%%:*}" || accelerator+=${modifier#*:}
   done
-  printf '%s%s' "$accelerator" "$(key_name "$1")"
+  printf '%s%s' "$accelerator" "$(keysym_name "$1")"
+}
+# The entries hold_key made, KEY=ENTRY: take_held puts those of a key in
+# taken, and forgets them.
+held=()
+take_held() {
+  local entry kept=()
+  taken=()
+  for entry in "${held[@]}"; do
+    if [ "${entry%%=*}" = "$1" ]; then taken+=("${entry#*=}"); else kept+=("$entry"); fi
+  done
+  held=("${kept[@]}")
 }
 # A command's words as one string, as the desktops' settings keep it.
 command_line() { local IFS=' '; printf '%s' "$*"; }
@@ -176,8 +189,8 @@ items = items + [sys.argv[3]] if sys.argv[2] == "add" else [i for i in items if 
 print(repr(items) if items else "")' "$list" "$how" "$item")
   if [ -n "$list" ]; then in_session dconf write "$path" "$list"; else in_session dconf reset "$path"; fi
 }
-# xdotool's form: super+alt+b.
-xdotool_chord() { printf '%s' "${1,,}"; }
+# xdotool's form: super+alt+b, ctrl+super+F9.
+xdotool_chord() { (key_modifiers "$1"; keysym_name "$1") | paste -sd+; }
 # Presses a key on an X display through the XTEST extension, as the
 # keyboard of the Xvfb the desktop runs on; prints when it went down.
 press_on_x() {
@@ -187,8 +200,14 @@ press_on_x() {
 
 # The desktop hears keys: a shortcut of its own kind (a probe's, on a key of
 # its own), pressed until it runs its command, then taken away again. Some
-# desktops take their grabs a moment after they say they have started.
+# desktops take their grabs a moment after they say they have started, and
+# each takes a change of its shortcuts a moment after it is written (GNOME
+# Shell through gsd-media-keys' grab requests): once the probe has run, the
+# desktop has taken every change written before it. A case presses a key
+# only after that.
 probe_key=Super+Alt+J
+# The key a user binds instead of the default, a function key.
+other_key=Ctrl+Super+F9
 desktop_hears_keys() {
   rm -f "$run/probe-ran"
   hold_key "$probe_key" "Brantivo test probe" touch "$run/probe-ran"
@@ -292,12 +311,55 @@ run_case() {
 before=$work/shortcuts.before
 dump_to "$before"
 
+# The key, pressed through the desktop with advertisement data on the
+# clipboard: the URL is on the clipboard, and the installed Brantivo ran,
+# played the high tone and exited 0 (where the test can see its status).
+# Prints how long it took from the press to the URL.
+expect_the_key_starts_brantivo() {
+  local pressed run_pid= took seen reaped
+  copy "$(ad_text "$1")"
+  rm -f "$run/sound.wav"
+  desktop_hears_keys
+  pressed=$(press_keys "$1" | tail -n 1)
+  local end=$((SECONDS + 15))
+  until [ "$(clipboard_text)" = "$url" ]; do
+    [ -n "$run_pid" ] || run_pid=$(brantivo_run | head -n 1)
+    [ $SECONDS -lt $end ] || fail "15 s after $1 the clipboard reads '$(clipboard_line)'" \
+      "(Brantivo $([ -n "$(brantivo_processes)" ] && echo runs || echo "did not run or has ended"))"
+    sleep 0.02
+  done
+  took=$((($(date +%s%N) - pressed) / 1000000))
+  [ -n "$run_pid" ] || run_pid=$(brantivo_run | head -n 1)
+  [ -n "$run_pid" ] || fail "the URL came, but no process of the installed Brantivo was seen"
+  ended() { ! kill -0 "$run_pid" 2>/dev/null; }
+  wait_for 10 ended || fail "Brantivo ($run_pid) still runs 10 s after $1"
+  seen=$(in_session "$tone_report" "$run/sound.wav" 2>&1 || true)
+  [[ $seen == "1000 Hz"* ]] || fail "Brantivo played $seen, expected the 1000 Hz tone"
+  # How the run ended, where the key daemon let it go to reaper.py.
+  reaped=$( (grep "^$run_pid " "$run/reaped.txt" 2>/dev/null || true) | cut -d' ' -f3-)
+  [ -z "$reaped" ] || [ "$reaped" = "exited 0" ] || fail "Brantivo $reaped"
+  [ "$(clipboard_text)" = "$url" ] || fail "once Brantivo had ended, the clipboard reads '$(clipboard_line)'"
+  echo "  $1: the URL after $took ms; the tone: $seen; Brantivo ${reaped:-ended (its status is not seen: $desktop_name reaps it itself)}" >&2
+  echo "$took"
+}
+# The key, pressed with advertisement data on the clipboard, starts no
+# Brantivo within 3 s, and the data stays.
+expect_the_key_starts_nothing() {
+  copy "$(ad_text "$1")"
+  desktop_hears_keys
+  press_keys "$1" >/dev/null
+  local end=$((SECONDS + 3))
+  while [ $SECONDS -lt $end ]; do
+    [ -z "$(brantivo_processes)" ] || fail "$1 started Brantivo"
+    sleep 0.1
+  done
+  [ "$(clipboard_text)" = "$(ad_text "$1")" ] || fail "after $1 the clipboard reads '$(clipboard_line)'"
+}
+
 # bind as a user runs it: the default key, bound at once, to the installed
-# Brantivo by its full path; binding again changes nothing. Then the key,
-# pressed through the desktop: the URL is on the clipboard, Brantivo plays the
-# high tone and exits 0.
+# Brantivo by its full path; binding again changes nothing.
 bind_then_the_key_starts_brantivo() {
-  local bound=$work/shortcuts.bound pressed run_pid= seen reaped key_to_url
+  local bound=$work/shortcuts.bound
   expect_key_command 0 bind
   dump_to "$bound"
   ! cmp -s "$before" "$bound" || fail "bind exited 0 and left the desktop's shortcuts as they were"
@@ -307,54 +369,26 @@ bind_then_the_key_starts_brantivo() {
   [ "$(wc -l <"$work/key.out")" -eq 1 ] && grep -qiF "$key" "$work/key.out" ||
     fail "show printed '$(cat "$work/key.out")', expected one line naming $key"
   echo "  show: $(cat "$work/key.out")"
-
-  copy "$(ad_text bound)"
-  rm -f "$run/sound.wav"
-  pressed=$(press_keys "$key" | tail -n 1)
-  local end=$((SECONDS + 15))
-  until [ "$(clipboard_text)" = "$url" ]; do
-    [ -n "$run_pid" ] || run_pid=$(brantivo_run | head -n 1)
-    [ $SECONDS -lt $end ] || fail "15 s after $key the clipboard reads '$(clipboard_line)'" \
-      "(Brantivo $([ -n "$(brantivo_processes)" ] && echo runs || echo "did not run or has ended"))"
-    sleep 0.02
-  done
-  key_to_url=$((($(date +%s%N) - pressed) / 1000000))
-  echo "$key_to_url" >"$work/key_to_url"
-  echo "  key to URL: $key_to_url ms"
-  [ -n "$run_pid" ] || run_pid=$(brantivo_run | head -n 1)
-  [ -n "$run_pid" ] || fail "the URL came, but no process of the installed Brantivo was seen"
-  ended() { ! kill -0 "$run_pid" 2>/dev/null; }
-  wait_for 10 ended || fail "Brantivo ($run_pid) still runs 10 s after the key"
-  seen=$(in_session "$tone_report" "$run/sound.wav" 2>&1 || true)
-  [[ $seen == "1000 Hz"* ]] || fail "Brantivo played $seen, expected the 1000 Hz tone"
-  echo "  the tone: $seen"
-  # How the run ended, where the key daemon let it go to reaper.py.
-  reaped=$( (grep "^$run_pid " "$run/reaped.txt" 2>/dev/null || true) | cut -d' ' -f3-)
-  if [ -n "$reaped" ]; then
-    [ "$reaped" = "exited 0" ] || fail "Brantivo $reaped"
-    echo "  Brantivo exited 0"
-  else
-    echo "  Brantivo's exit status: not seen ($desktop_name reaps the programs it starts itself)"
-  fi
-  [ "$(clipboard_text)" = "$url" ] || fail "once Brantivo had ended, the clipboard reads '$(clipboard_line)'"
+  expect_the_key_starts_brantivo "$key" >"$work/key_to_url"
 }
 
-# remove: the shortcuts are as before bind, and the key starts nothing;
-# the desktop still hears its own shortcuts.
+# bind with another key while the default is bound: the new key starts
+# Brantivo at once and the former one nothing; then back to the default.
+another_key_replaces_the_bound_one() {
+  expect_key_command 0 bind "$other_key"
+  expect_the_key_starts_brantivo "$other_key" >/dev/null
+  expect_the_key_starts_nothing "$key"
+  expect_key_command 0 bind
+  expect_the_key_starts_nothing "$other_key"
+}
+
+# remove: the shortcuts are as before bind, and the key starts nothing.
 remove_then_the_key_starts_nothing() {
   expect_key_command 0 remove
   expect_same_dump "after remove" "$before"
   expect_key_command 0 remove
   expect_same_dump "after a second remove" "$before"
-  copy "$(ad_text removed)"
-  press_keys "$key" >/dev/null
-  local end=$((SECONDS + 3))
-  while [ $SECONDS -lt $end ]; do
-    [ -z "$(brantivo_processes)" ] || fail "after remove, $key started Brantivo"
-    sleep 0.1
-  done
-  [ "$(clipboard_text)" = "$(ad_text removed)" ] || fail "after remove and $key the clipboard reads '$(clipboard_line)'"
-  desktop_hears_keys
+  expect_the_key_starts_nothing "$key"
 }
 
 # Another entry holds the key, written as the desktop's own settings dialog
@@ -376,6 +410,7 @@ a_key_held_by_another_entry_is_refused() {
 }
 
 run_case "bind, then $key starts the installed Brantivo: the URL is pasteable" bind_then_the_key_starts_brantivo
+run_case "bind $other_key instead: it starts Brantivo, $key no longer does" another_key_replaces_the_bound_one
 run_case "remove, then $key starts nothing and the shortcuts are as before bind" remove_then_the_key_starts_nothing
 run_case "$key held by another entry: bind refuses with status 3, names it, changes nothing" \
   a_key_held_by_another_entry_is_refused

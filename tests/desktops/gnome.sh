@@ -51,7 +51,6 @@ press_keys() {
 }
 dump_shortcuts() { in_session dconf dump "$media_keys/"; }
 # An entry as GNOME's Settings add one: the first free customN.
-held_entries=()
 hold_key() {
   local n=0
   while [ -n "$(in_session dconf list "$media_keys/custom-keybindings/custom$n/")" ]; do n=$((n + 1)); done
@@ -60,13 +59,13 @@ hold_key() {
     in_session dconf write "${entry}command" "'$(command_line "${@:3}")'" &&
     in_session dconf write "${entry}binding" "'$(accelerator "$1")'" &&
     dconf_list "$media_keys/custom-keybindings" add "$entry" || fail "dconf could not add a shortcut"
-  held_entries+=("$1=$entry")
+  held+=("$1=$entry")
 }
 free_key() {
-  local held
-  for held in "${held_entries[@]}"; do
-    [ "${held%%=*}" = "$1" ] || continue
-    dconf_list "$media_keys/custom-keybindings" remove "${held#*=}" &&
-      in_session dconf reset -f "${held#*=}" || fail "dconf could not remove a shortcut"
+  local entry
+  take_held "$1"
+  for entry in "${taken[@]}"; do
+    dconf_list "$media_keys/custom-keybindings" remove "$entry" &&
+      in_session dconf reset -f "$entry" || fail "dconf could not remove a shortcut"
   done
 }

@@ -19,10 +19,10 @@ start_desktop() {
 }
 press_keys() { press_on_x "$1"; }
 dump_shortcuts() { cat "$(shortcuts_file)"; }
-# Qt's form of a key: Meta+Alt+B.
+# The daemon's form of a key: Control+Alt+Meta+B (Control, not Qt's Ctrl).
 qt_key() {
   local modifier qt=
-  for modifier in ctrl:Ctrl shift:Shift alt:Alt super:Meta; do
+  for modifier in ctrl:Control shift:Shift alt:Alt super:Meta; do
     ! key_modifiers "$1" | grep -qx "${modifier%%:*}" || qt+=${modifier#*:}+
   done
   printf '%s%s' "$qt" "$(key_name "$1" | tr '[:lower:]' '[:upper:]')"
@@ -31,7 +31,6 @@ daemon_call() {
   in_session dbus-send --session --print-reply=literal --dest=org.lxqt.global_key_shortcuts /daemon \
     "org.lxqt.global_key_shortcuts.daemon.$1" "${@:2}"
 }
-held_actions=()
 hold_key() {
   local arguments reply
   arguments=$(IFS=,; printf '%s' "${*:4}")
@@ -40,11 +39,12 @@ hold_key() {
   # (The reply: the key it took and the action's id; no key, when it refused.)
   read -r -a reply <<<"$reply"
   [ ${#reply[@]} -eq 3 ] || fail "lxqt-globalkeysd refused the shortcut $1: ${reply[*]}"
-  held_actions+=("$1=${reply[2]}")
+  held+=("$1=${reply[2]}")
 }
 free_key() {
-  local held
-  for held in "${held_actions[@]}"; do
-    [ "${held%%=*}" != "$1" ] || daemon_call removeAction uint64:"${held#*=}" >/dev/null || fail "lxqt-globalkeysd removed no shortcut"
+  local action
+  take_held "$1"
+  for action in "${taken[@]}"; do
+    daemon_call removeAction uint64:"$action" >/dev/null || fail "lxqt-globalkeysd removed no shortcut"
   done
 }

@@ -16,7 +16,6 @@ start_desktop() {
 press_keys() { press_on_x "$1"; }
 dump_shortcuts() { in_session dconf dump /org/mate/desktop/keybindings/; }
 # An entry as MATE's Keyboard Shortcuts dialog adds it: the first free customN.
-held_entries=()
 hold_key() {
   local n=0
   while [ -n "$(in_session dconf list "/org/mate/desktop/keybindings/custom$n/")" ]; do n=$((n + 1)); done
@@ -24,11 +23,12 @@ hold_key() {
   in_session dconf write "${entry}name" "'$2'" &&
     in_session dconf write "${entry}action" "'$(command_line "${@:3}")'" &&
     in_session dconf write "${entry}binding" "'$(accelerator "$1" '<Mod4>')'" || fail "dconf could not add a shortcut"
-  held_entries+=("$1=$entry")
+  held+=("$1=$entry")
 }
 free_key() {
-  local held
-  for held in "${held_entries[@]}"; do
-    [ "${held%%=*}" != "$1" ] || in_session dconf reset -f "${held#*=}" || fail "dconf could not remove a shortcut"
+  local entry
+  take_held "$1"
+  for entry in "${taken[@]}"; do
+    in_session dconf reset -f "$entry" || fail "dconf could not remove a shortcut"
   done
 }
