@@ -35,7 +35,7 @@ write_binding() {
       custom set "$ours" binding "[$(gvariant_string "$(gtk_key)")]" &&
       set_list "$keys" custom-list "$({ [ -z "$others" ] || printf '%s\n' "$others"; echo "$ours"; } | as_list)"
   else
-    set_list "$keys" custom-list "$([ -z "$others" ] || printf '%s\n' "$others" | as_list)" &&
+    set_list "$keys" custom-list "$({ [ -z "$others" ] || printf '%s\n' "$others"; } | as_list)" &&
       custom reset "$ours" name && custom reset "$ours" command && custom reset "$ours" binding
   fi
 }

@@ -36,7 +36,7 @@ write_binding() {
       custom set "$ours" binding "$(gvariant_string "$(gtk_key)")" &&
       set_list "$media" custom-keybindings "$({ [ -z "$others" ] || printf '%s\n' "$others"; echo "$ours"; } | as_list)"
   else
-    set_list "$media" custom-keybindings "$([ -z "$others" ] || printf '%s\n' "$others" | as_list)" &&
+    set_list "$media" custom-keybindings "$({ [ -z "$others" ] || printf '%s\n' "$others"; } | as_list)" &&
       custom reset "$ours" name && custom reset "$ours" command && custom reset "$ours" binding
   fi
 }

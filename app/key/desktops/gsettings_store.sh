@@ -8,7 +8,7 @@ gvariant_string() { printf "'%s'\n" "$(printf '%s' "$1" | sed "s/\\\\/\\\\\\\\/g
 list_strings() { printf '%s\n' "$1" | grep -oE "'[^']*'" | sed "s/^'//; s/'\$//"; }
 # A list of the strings on standard input.
 as_list() {
-  awk 'BEGIN { printf "[" } { printf "%s'"'"'%s'"'"'", NR > 1 ? ", " : "", $0 } END { print "]" }'
+  awk 'BEGIN { printf "[" } { printf "%s'"'"'%s'"'"'", (NR > 1 ? ", " : ""), $0 } END { print "]" }'
 }
 # Where a list key is left holding its default (the schema's, read through
 # GSettings' memory backend, which holds no user value), it is reset, so

@@ -73,5 +73,5 @@ write_binding() {
 }
 
 reload() {
-  say "lxqt-globalkeysd reads its settings when it starts: the key works from your next login on (or restart lxqt-globalkeysd)"
+  note "lxqt-globalkeysd reads its settings when it starts: the key works from your next login on (or restart lxqt-globalkeysd)"
 }
