@@ -1,10 +1,14 @@
 # LXQt: a section of lxqt-globalkeysd's settings,
 # ~/.config/lxqt/globalkeyshortcuts.conf: [Meta%2BAlt%2BB.N] with Enabled,
 # Comment and Exec, the form LXQt's Shortcut Keys make. Brantivo's section
-# has the comment "Brantivo (brantivo-key)". Without a user file the daemon
-# reads the system's; one made anew starts as a copy of that. The daemon
-# reads the file when it starts, so the key works from the next login (or
-# the daemon's next start) on.
+# has the comment "Brantivo (brantivo-key)". While the daemon runs, the
+# change goes through its D-Bus interface, as the Shortcut Keys dialog's
+# does: the daemon grabs the key at once and writes the file itself. It
+# keeps its shortcuts in memory and writes them all at every change, so a
+# section written into the file beside it would be gone at the next change.
+# Without the daemon the file is edited: it reads the file when it starts.
+# Without a user file the daemon reads the system's; one made anew starts
+# as a copy of that.
 desktop_name=LXQt
 user_file=${XDG_CONFIG_HOME:-$HOME/.config}/lxqt/globalkeyshortcuts.conf
 system_file=
@@ -52,7 +56,43 @@ lxqt_chord() {
   printf '%s%s\n' "$chord" "$key_name"
 }
 
+# The daemon, where it runs on the session bus.
+daemon=org.lxqt.global_key_shortcuts
+daemon_runs() {
+  command -v dbus-send >/dev/null 2>&1 &&
+    dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:"$daemon" 2>/dev/null | grep -q true
+}
+daemon_call() {
+  method=$1
+  shift
+  dbus-send --session --print-reply --dest="$daemon" /daemon "$daemon.daemon.$method" "$@"
+}
+# The ids of the daemon's command actions with Brantivo's comment, one a line
+# (getAllActions: id, then shortcut, description, enabled, type, command).
+own_actions() {
+  daemon_call getAllActions | awk -v mark="$comment" '
+    $1 == "uint64" { id = $2; n = 0; next }
+    $1 == "string" { value = substr($0, index($0, "\"") + 1); sub(/"$/, "", value); field[++n] = value
+      if (n == 3 && field[2] == mark && field[3] == "command") print id }'
+}
+write_binding_through_daemon() {
+  [ ! -f "$user_file" ] || cp -p "$user_file" "$user_file.brantivo-key-backup" || return 1
+  for id in $(own_actions); do
+    daemon_call removeAction uint64:"$id" >/dev/null || return 1
+  done
+  [ -n "$1" ] || return 0
+  # (The reply: the shortcut it took, empty where it took none, and the id.)
+  taken=$(daemon_call addCommandAction string:"$(lxqt_chord | sed 's/%2B/+/g')" string:"$brantivo" array:string: \
+    string:"$comment" | sed -n 's/^ *string "\(.*\)"$/\1/p')
+  [ -n "$taken" ]
+}
+
 write_binding() {
+  if daemon_runs; then
+    write_binding_through_daemon "$1"
+    return
+  fi
   source_file=$(read_file)
   if [ -n "$source_file" ] && [ -f "$source_file" ]; then
     # The file without Brantivo's section.
@@ -73,5 +113,6 @@ write_binding() {
 }
 
 reload() {
-  note "lxqt-globalkeysd reads its settings when it starts: the key works from your next login on (or restart lxqt-globalkeysd)"
+  daemon_runs ||
+    note "lxqt-globalkeysd is not running; it reads its settings when it starts: the key works from your next login on"
 }
