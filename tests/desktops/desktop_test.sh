@@ -9,7 +9,7 @@
 # another program holds a key there) is in DESKTOP.sh beside this file;
 # docs/desktop-tests.md describes them.
 #
-# Usage: desktop_test.sh gnome|xfce|mate|lxqt|cinnamon BUILD_DIR TONE_REPORT
+# Usage: desktop_test.sh gnome|xfce|mate|lxqt|cinnamon|sway|i3|kwin|labwc BUILD_DIR TONE_REPORT
 #
 # The cases: bind, then the key starts the installed Brantivo, which turns
 # the advertisement data on the clipboard into the watch URL (and plays the
@@ -25,14 +25,14 @@
 # also on failure, and none holds the test's standard output.
 set -euo pipefail
 
-usage="usage: $0 gnome|xfce|mate|lxqt|cinnamon BUILD_DIR TONE_REPORT"
+usage="usage: $0 gnome|xfce|mate|lxqt|cinnamon|sway|i3|kwin|labwc BUILD_DIR TONE_REPORT"
 [ $# -eq 3 ] || { echo "$usage" >&2; exit 2; }
 desktop=$1
 build=$(cd "$2" && pwd)
 tone_report=$3
 here=$(cd "$(dirname "$0")" && pwd)
 case $desktop in
-  gnome | xfce | mate | lxqt | cinnamon) ;;
+  gnome | xfce | mate | lxqt | cinnamon | sway | i3 | kwin | labwc) ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
 
@@ -218,6 +218,18 @@ copy() {
   wait_for 10 copied "$1" || fail "xclip did not get the clipboard: it reads '$(clipboard_text)'"
 }
 
+# On a Wayland desktop (wayland_clipboard, set by its part) the clipboard is
+# the compositor's, as a browser on Wayland uses it: wl-copy serves the text
+# from a background process of its own, which ends with the compositor.
+if [ -n "${wayland_clipboard:-}" ]; then
+  clipboard_text() { in_session timeout 5 wl-paste --no-newline </dev/null 2>/dev/null || true; }
+  copy() {
+    in_session timeout 10 wl-copy --type 'text/plain;charset=utf-8' -- "$1" </dev/null >/dev/null 2>&1 || fail "wl-copy failed"
+    copied() { [ "$(clipboard_text)" = "$1" ]; }
+    wait_for 10 copied "$1" || fail "wl-copy did not get the clipboard: wl-paste reads '$(clipboard_text)'"
+  }
+fi
+
 # The installed Brantivo's processes: the run and its clipboard keeper.
 brantivo_processes() {
   local pid
@@ -286,27 +298,50 @@ run_case() {
   fi
 }
 
+key_to_url=
+# Where the package binds the key itself (package_default, set by the
+# desktop's part), it works after install with no step; remove then clears
+# it, and the cases below start from there.
+the_package_default_starts_brantivo() {
+  show_names_the_key
+  local unchanged=$work/shortcuts.installed
+  dump_to "$unchanged"
+  expect_key_command 0 bind
+  expect_same_dump "bind where the package's default is bound" "$unchanged"
+  the_key_turns_the_clipboard_into_the_url installed
+  expect_key_command 0 remove
+}
+if [ -n "${package_default:-}" ]; then
+  run_case "after install, $key starts Brantivo with no step (the package's default)" the_package_default_starts_brantivo
+fi
 before=$work/shortcuts.before
 dump_to "$before"
-key_to_url=
 
 # bind as a user runs it: the default key, bound at once, to the installed
 # Brantivo by its full path; binding again changes nothing. Then the key,
 # pressed through the desktop: the URL is on the clipboard, Brantivo plays the
 # high tone and exits 0.
 bind_then_the_key_starts_brantivo() {
-  local bound=$work/shortcuts.bound pressed run_pid= seen reaped
+  local bound=$work/shortcuts.bound
   expect_key_command 0 bind
   dump_to "$bound"
   ! cmp -s "$before" "$bound" || fail "bind exited 0 and left the desktop's shortcuts as they were"
   expect_key_command 0 bind
   expect_same_dump "bind a second time" "$bound"
+  show_names_the_key
+  the_key_turns_the_clipboard_into_the_url bound
+}
+show_names_the_key() {
   expect_key_command 0 show
   [ "$(wc -l <"$work/key.out")" -eq 1 ] && grep -qiF "$key" "$work/key.out" ||
     fail "show printed '$(cat "$work/key.out")', expected one line naming $key"
   echo "  show: $(cat "$work/key.out")"
-
-  copy "$(ad_text bound)"
+}
+# The key, pressed through the desktop, with advertisement data on the
+# clipboard: the URL comes, Brantivo plays the high tone and exits 0.
+the_key_turns_the_clipboard_into_the_url() {
+  local pressed run_pid= seen reaped
+  copy "$(ad_text "$1")"
   rm -f "$run/sound.wav"
   pressed=$(press_keys "$key" | tail -n 1)
   local end=$((SECONDS + 15))
@@ -318,6 +353,8 @@ bind_then_the_key_starts_brantivo() {
   done
   key_to_url=$((($(date +%s%N) - pressed) / 1000000))
   echo "  key to URL: $key_to_url ms"
+  # (The case runs in a subshell: the figure goes to the summary through a file.)
+  echo "$key_to_url" >"$work/key_to_url.$1"
   [ -n "$run_pid" ] || run_pid=$(brantivo_run | head -n 1)
   [ -n "$run_pid" ] || fail "the URL came, but no process of the installed Brantivo was seen"
   ended() { ! kill -0 "$run_pid" 2>/dev/null; }
@@ -377,6 +414,9 @@ run_case "remove, then $key starts nothing and the shortcuts are as before bind"
 run_case "$key held by another entry: bind refuses with status 3, names it, changes nothing" \
   a_key_held_by_another_entry_is_refused
 
+[ ! -s "$work/key_to_url.installed" ] ||
+  echo "--- $desktop_name, key $key (the package's default): from the key press to the URL $(cat "$work/key_to_url.installed") ms"
+key_to_url=$(cat "$work/key_to_url.bound" 2>/dev/null || true)
 echo "--- $desktop_name, key $key: from the key press to the URL ${key_to_url:-(no URL)}${key_to_url:+ ms}"
 printf '%s\n' "${verdicts[@]}"
 [ $failures -eq 0 ] || fail "$failures of ${#verdicts[@]} cases"
