@@ -9,7 +9,7 @@
 # another program holds a key there) is in DESKTOP.sh beside this file;
 # docs/desktop-tests.md describes them.
 #
-# Usage: desktop_test.sh gnome|xfce|mate|lxqt|cinnamon BUILD_DIR TONE_REPORT
+# Usage: desktop_test.sh gnome|xfce|mate|lxqt|cinnamon|sway|i3|kwin|labwc BUILD_DIR TONE_REPORT
 #
 # The cases: bind, then the key starts the installed Brantivo, which turns
 # the advertisement data on the clipboard into the watch URL (and plays the
@@ -25,14 +25,14 @@
 # also on failure, and none holds the test's standard output.
 set -euo pipefail
 
-usage="usage: $0 gnome|xfce|mate|lxqt|cinnamon BUILD_DIR TONE_REPORT"
+usage="usage: $0 gnome|xfce|mate|lxqt|cinnamon|sway|i3|kwin|labwc BUILD_DIR TONE_REPORT"
 [ $# -eq 3 ] || { echo "$usage" >&2; exit 2; }
 desktop=$1
 build=$(cd "$2" && pwd)
 tone_report=$3
 here=$(cd "$(dirname "$0")" && pwd)
 case $desktop in
-  gnome | xfce | mate | lxqt | cinnamon) ;;
+  gnome | xfce | mate | lxqt | cinnamon | sway | i3 | kwin | labwc) ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
 
@@ -57,6 +57,7 @@ work=$(mktemp -d "/tmp/brantivo-desktop-$desktop.XXXXXX")
 chmod 755 "$work"
 leaders=() # the process groups started here
 compositor= compositor_pid= # the desktop's main process: once it has ended, every wait fails
+outer_x= # (a compositor on an Xvfb of its own: none of the desktops here)
 finish() {
   local status=$?
   stop_started 0
@@ -68,7 +69,7 @@ finish() {
       tail -n 15 "$log"
     done
   fi
-  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
+  [ -n "${BRANTIVO_KEEP_WORK:-}" ] || rm -rf "$work"
   exit $status
 }
 trap finish EXIT
@@ -208,7 +209,10 @@ press_on_x() {
 probe_key=Super+Alt+J
 # The key a user binds instead of the default, a function key.
 other_key=Ctrl+Super+F9
+# (A part whose hold_key only takes a key, and runs no command on it, says so
+# with probe_runs=no: it is then pressed without that wait.)
 desktop_hears_keys() {
+  [ "${probe_runs:-yes}" = yes ] || return 0
   rm -f "$run/probe-ran"
   hold_key "$probe_key" "Brantivo test probe" touch "$run/probe-ran"
   local end=$((SECONDS + 30))
@@ -238,6 +242,18 @@ copy() {
   copied() { [ "$(clipboard_text)" = "$1" ]; }
   wait_for 10 copied "$1" || fail "xclip did not get the clipboard: it reads '$(clipboard_line)'"
 }
+
+# On a Wayland desktop (wayland_clipboard, set by its part) the clipboard is
+# the compositor's, as a browser on Wayland uses it: wl-copy serves the text
+# from a background process of its own, which ends with the compositor.
+if [ -n "${wayland_clipboard:-}" ]; then
+  clipboard_text() { in_session timeout 5 wl-paste --no-newline </dev/null 2>/dev/null || true; }
+  copy() {
+    in_session timeout 10 wl-copy --type 'text/plain;charset=utf-8' -- "$1" </dev/null >/dev/null 2>&1 || fail "wl-copy failed"
+    copied() { [ "$(clipboard_text)" = "$1" ]; }
+    wait_for 10 copied "$1" || fail "wl-copy did not get the clipboard: wl-paste reads '$(clipboard_line)'"
+  }
+fi
 
 # The installed Brantivo's processes: the run and its clipboard keeper.
 brantivo_processes() {
@@ -308,8 +324,6 @@ run_case() {
   fi
 }
 
-before=$work/shortcuts.before
-dump_to "$before"
 
 # The key, pressed through the desktop with advertisement data on the
 # clipboard: the URL is on the clipboard, and the installed Brantivo ran,
@@ -356,6 +370,32 @@ expect_the_key_starts_nothing() {
   [ "$(clipboard_text)" = "$(ad_text "$1")" ] || fail "after $1 the clipboard reads '$(clipboard_line)'"
 }
 
+show_names_the_key() {
+  expect_key_command 0 show
+  [ "$(wc -l <"$work/key.out")" -eq 1 ] && grep -qiF "$key" "$work/key.out" ||
+    fail "show printed '$(cat "$work/key.out")', expected one line naming $key"
+  echo "  show: $(cat "$work/key.out")"
+}
+
+# Where the package binds the key itself (package_default, set by the
+# desktop's part), it works after install with no step; remove then clears
+# it, and the cases below start from there.
+the_package_default_starts_brantivo() {
+  show_names_the_key
+  local unchanged=$work/shortcuts.installed
+  dump_to "$unchanged"
+  expect_key_command 0 bind
+  expect_same_dump "bind where the package's default is bound" "$unchanged"
+  expect_the_key_starts_brantivo "$key" >"$work/key_to_url.installed"
+  expect_key_command 0 remove
+}
+if [ -n "${package_default:-}" ]; then
+  run_case "after install, $key starts Brantivo with no step (the package's default)" the_package_default_starts_brantivo
+fi
+
+before=$work/shortcuts.before
+dump_to "$before"
+
 # bind as a user runs it: the default key, bound at once, to the installed
 # Brantivo by its full path; binding again changes nothing.
 bind_then_the_key_starts_brantivo() {
@@ -365,11 +405,8 @@ bind_then_the_key_starts_brantivo() {
   ! cmp -s "$before" "$bound" || fail "bind exited 0 and left the desktop's shortcuts as they were"
   expect_key_command 0 bind
   expect_same_dump "bind a second time" "$bound"
-  expect_key_command 0 show
-  [ "$(wc -l <"$work/key.out")" -eq 1 ] && grep -qiF "$key" "$work/key.out" ||
-    fail "show printed '$(cat "$work/key.out")', expected one line naming $key"
-  echo "  show: $(cat "$work/key.out")"
-  expect_the_key_starts_brantivo "$key" >"$work/key_to_url"
+  show_names_the_key
+  expect_the_key_starts_brantivo "$key" >"$work/key_to_url.bound"
 }
 
 # bind with another key while the default is bound: the new key starts
@@ -415,7 +452,9 @@ run_case "remove, then $key starts nothing and the shortcuts are as before bind"
 run_case "$key held by another entry: bind refuses with status 3, names it, changes nothing" \
   a_key_held_by_another_entry_is_refused
 
-key_to_url=$(cat "$work/key_to_url" 2>/dev/null || true)
+[ ! -s "$work/key_to_url.installed" ] ||
+  echo "--- $desktop_name, key $key (the package's default): from the key press to the URL $(cat "$work/key_to_url.installed") ms"
+key_to_url=$(cat "$work/key_to_url.bound" 2>/dev/null || true)
 echo "--- $desktop_name, key $key: from the key press to the URL ${key_to_url:-(no URL)}${key_to_url:+ ms}"
 printf '%s\n' "${verdicts[@]}"
 [ $failures -eq 0 ] || fail "$failures of ${#verdicts[@]} cases"

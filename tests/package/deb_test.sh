@@ -96,7 +96,7 @@ check "changelog's newest entry is this version" \
 expect "changelog's entries are signed with the project's address" \
   "$(sed -n 's/^ -- \(.*>\)  .*/\1/p' <<<"$changelog" | sort -u)" "$maintainer"
 desktop=$unpacked/usr/share/applications/brantivo.desktop
-check "launcher entry starts brantivo" grep -qx 'Exec=brantivo' "$desktop"
+check "launcher entry starts brantivo by its full path" grep -qx 'Exec=/usr/bin/brantivo' "$desktop"
 check "launcher entry shows the icon" grep -qx 'Icon=brantivo' "$desktop"
 check "icon is an SVG image" grep -q '<svg ' "$unpacked/usr/share/icons/hicolor/scalable/apps/brantivo.svg"
 # KDE Plasma's default key is the Linux default key, in KDE's names; Plasma
@@ -105,7 +105,7 @@ default_key=$(sed -n '/^[^#]/{p;q;}' "$root/app/key/default_key")
 expect "launcher entry gives KDE the default key" "$(sed -n 's/^X-KDE-Shortcuts=//p' "$desktop")" "${default_key/Super/Meta}"
 check "the entry for Plasma 5 is the launcher entry" cmp -s "$desktop" "$unpacked/usr/share/kglobalaccel/brantivo.desktop"
 expect "launcher entry's action binds the key" \
-  "$(sed -n '/^\[Desktop Action bind-key\]/,/^\[/{s/^Name=//p;s/^Exec=//p}' "$desktop" | paste -sd'|')" "Bind a key|brantivo-key bind"
+  "$(sed -n '/^\[Desktop Action bind-key\]/,/^\[/{s/^Name=//p;s/^Exec=//p}' "$desktop" | paste -sd'|')" "Bind a key|/usr/bin/brantivo-key bind"
 output=$(desktop-file-validate "$desktop" 2>&1)
 expect "desktop-file-validate: exit status" "$?" 0
 expect "desktop-file-validate: no findings" "$output" ""

@@ -11,5 +11,5 @@ binding_line() { printf 'bindsym %s exec --no-startup-id %s\n' "$(bindsym_chord)
 . "$parts/bindsym_config.sh"
 reload() {
   if command -v i3-msg >/dev/null 2>&1 && i3-msg reload >/dev/null 2>&1; then return; fi
-  say "i3 did not answer i3-msg reload: reload its config yourself (Mod+Shift+C in its default config)"
+  note "i3 did not answer i3-msg reload: reload its config yourself (Mod+Shift+C in its default config)"
 }

@@ -86,9 +86,11 @@ write_binding() {
   if [ -f "$user_rc" ]; then
     grep -q '</labwc_config>' "$user_rc" || fail "$user_rc has no </labwc_config>: an odd rc.xml, left as it is"
     base=$(grep -vF "$mark" "$user_rc")
-    # A file that only the command made (and nobody changed) goes again with its keybind.
-    if [ -z "$1" ] && grep -q '^<!-- Made by brantivo-key -->$' "$user_rc" &&
-      [ "$(printf '%s\n' "$base" | grep -cvE '^ *(<\?xml.*|<!-- Made by brantivo-key -->|</?labwc_config>|</?keyboard>|<default />) *$')" = 0 ]; then
+    # A file that only the command made, and nobody changed since, goes
+    # again with its keybind: the made one, or the copy of the system's.
+    if [ -z "$1" ] && grep -q '^<!-- Made by brantivo-key' "$user_rc" &&
+      { [ "$(printf '%s\n' "$base" | grep -cvE '^ *(<\?xml.*|<!-- Made by brantivo-key -->|</?labwc_config>|</?keyboard>|<default />)? *$')" = 0 ] ||
+        { [ -n "$system_rc" ] && [ "$(printf '%s\n' "$base" | grep -v '^<!-- Made by brantivo-key')" = "$(cat "$system_rc")" ]; }; }; then
       cp -p "$user_rc" "$user_rc.brantivo-key-backup" && rm -f "$user_rc"
       return
     fi
@@ -98,7 +100,9 @@ write_binding() {
       "$(merging || echo '    <default />')")
   else
     [ -n "$1" ] || return 0
-    base=$(cat "$system_rc")
+    # (The mark goes after the XML declaration, which must come first.)
+    base=$(awk -v mark="<!-- Made by brantivo-key from $system_rc -->" \
+      'NR == 1 && /^<\?xml/ { print; print mark; next } NR == 1 { print mark } { print }' "$system_rc")
     grep -q '</labwc_config>' "$system_rc" || fail "$system_rc has no </labwc_config>: cannot make a user rc.xml from it"
   fi
   line=
@@ -111,5 +115,5 @@ write_binding() {
 
 reload() {
   if [ -n "${LABWC_PID:-}" ] && command -v labwc >/dev/null 2>&1 && labwc --reconfigure >/dev/null 2>&1; then return; fi
-  say "labwc was not asked to reload (LABWC_PID is not set): run labwc --reconfigure in its session"
+  note "labwc was not asked to reload (LABWC_PID is not set): run labwc --reconfigure in its session"
 }

@@ -114,5 +114,5 @@ write_binding() {
 
 reload() {
   daemon_runs ||
-    say "lxqt-globalkeysd is not running; it reads its settings when it starts: the key works from your next login on"
+    note "lxqt-globalkeysd is not running; it reads its settings when it starts: the key works from your next login on"
 }

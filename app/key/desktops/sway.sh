@@ -10,5 +10,5 @@ binding_line() { printf 'bindsym %s exec %s\n' "$(bindsym_chord)" "$(shell_word 
 . "$parts/bindsym_config.sh"
 reload() {
   if command -v swaymsg >/dev/null 2>&1 && swaymsg reload >/dev/null 2>&1; then return; fi
-  say "sway did not answer swaymsg reload: reload its config yourself (Super+Shift+C in its default config)"
+  note "sway did not answer swaymsg reload: reload its config yourself (Super+Shift+C in its default config)"
 }

@@ -1,0 +1,90 @@
+# KDE Plasma 5.27 on Wayland: KWin headless (--virtual), whose global
+# shortcuts service (kglobalaccel) lives inside it, on a private session bus.
+# The package's default key is read from the installed share/kglobalaccel
+# (the prefix's share is in XDG_DATA_DIRS, as /usr/share is for the
+# package), and launcher entries from share/applications. Keys come through
+# KWin's fake input protocol (kwin_keys, built with the Wayland tests),
+# which KWin offers to a program whose launcher entry asks for it. The
+# desktop's shortcuts are kglobalaccel's whole state, read over D-Bus.
+desktop_name="KDE Plasma (KWin $(dpkg-query -W -f='${Version}' kwin-wayland 2>/dev/null | sed 's/^[0-9]*://; s/-.*//'))"
+desktop_packages=(kwin-wayland python3-dbus)
+desktop_programs=(/usr/bin/kwin_wayland "$build/tests/wayland/kwin_keys")
+session_variables=(XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 XDG_SESSION_DESKTOP=KDE DESKTOP_SESSION=plasmawayland
+  XDG_SESSION_TYPE=wayland)
+wayland_clipboard=yes
+package_default=yes
+
+start_desktop() {
+  session_env+=(XDG_DATA_DIRS="$prefix/share:/usr/local/share:/usr/share")
+  cp "$build/tests/wayland/kwin_keys" "$work/kwin_keys"
+  cp "$here/kglobalaccel.py" "$work/kglobalaccel.py"
+  compositor=kwin with_x= log=$work/kwin.log
+  # (tests/wayland/session.sh starts it, and writes the keys' launcher entry.)
+  start_compositor
+  compositor_started || exit $?
+  session_env+=(WAYLAND_DISPLAY="$(compositor_env WAYLAND_DISPLAY)")
+  # kglobalaccel is KWin's once KWin owns its name: asked before, the bus
+  # would start the separate kglobalaccel5, which fails without a display.
+  wait_for 30 bus_name_owned org.kde.kglobalaccel || fail "KWin took no org.kde.kglobalaccel within 30 s"
+}
+# KWin's key map is the kernel's key codes (linux/input-event-codes.h):
+# the letters by the rows of a keyboard, each row's codes in a run.
+key_code() {
+  local row first
+  case $1 in
+    ctrl) echo 29; return ;; alt) echo 56; return ;; shift) echo 42; return ;; super) echo 125; return ;;
+    0) echo 11; return ;; [1-9]) echo $(($1 + 1)); return ;;
+    f[1-9] | f10) echo $((58 + ${1#f})); return ;;
+  esac
+  for row in 16:qwertyuiop 30:asdfghjkl 44:zxcvbnm; do
+    first=${row%%:*} row=${row#*:}
+    case $row in *"$1"*) row=${row%%"$1"*}; echo $((first + ${#row})); return ;; esac
+  done
+  fail "no key code for $1"
+}
+press_keys() {
+  local part codes=()
+  for part in $(key_modifiers "$1") "$(key_name "$1")"; do codes+=("$(key_code "$part")"); done
+  date +%s%N
+  in_session "$work/kwin_keys" "${codes[@]}" </dev/null || fail "kwin_keys could not press $1"
+}
+dump_shortcuts() { in_session /usr/bin/python3 "$work/kglobalaccel.py" dump; }
+# Qt's key code of a key: the modifiers' bits and the key's character.
+qt_code() {
+  local code=0 name
+  ! key_modifiers "$1" | grep -qx super || code=$((code | 0x10000000))
+  ! key_modifiers "$1" | grep -qx ctrl || code=$((code | 0x04000000))
+  ! key_modifiers "$1" | grep -qx alt || code=$((code | 0x08000000))
+  ! key_modifiers "$1" | grep -qx shift || code=$((code | 0x02000000))
+  name=$(key_name "$1")
+  case $name in
+    f*) code=$((code | (0x0100002F + ${name#f}))) ;;
+    *) code=$((code | $(printf '%d' "'${name^^}"))) ;;
+  esac
+  echo $code
+}
+# Another launcher entry (its name made from NAME), given the key as KDE's
+# Shortcuts settings give it to an application. KWin does not start such an
+# entry made while it runs (probe_runs=no): it serves to hold a key.
+probe_runs=no
+held_name() { printf 'brantivo-test-%s' "$(tr -cd 'a-z' <<<"${1,,}")"; }
+hold_key() {
+  local name
+  name=$(held_name "$2")
+  mkdir -p "$run/.local/share/applications"
+  printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s\nNoDisplay=true\n' "$2" "$(command_line "${@:3}")" \
+    >"$run/.local/share/applications/$name.desktop"
+  [ ${#as_user[@]} -eq 0 ] || chown -R "$user:" "$run/.local"
+  in_session /usr/bin/python3 "$work/kglobalaccel.py" hold "$name.desktop" "$2" "$(qt_code "$1")" ||
+    fail "kglobalaccel did not take the key for $2"
+}
+free_key() {
+  local entry name
+  for entry in "$run"/.local/share/applications/brantivo-test-*.desktop; do
+    [ -e "$entry" ] || continue
+    name=$(basename "$entry")
+    [ "$name" = brantivo-test-keys.desktop ] && continue
+    in_session /usr/bin/python3 "$work/kglobalaccel.py" free "$name" || fail "kglobalaccel did not free $name"
+    rm -f "$entry"
+  done
+}
