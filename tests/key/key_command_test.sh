@@ -268,8 +268,9 @@ if command -v dbus-daemon >/dev/null && command -v gsettings >/dev/null && comma
     in_store gsettings set org.cinnamon.desktop.keybindings.custom-keybinding:/org/cinnamon/desktop/keybindings/custom-keybindings/custom0/ binding "['<Super><Alt>F10']"
     in_store gsettings set org.cinnamon.desktop.keybindings custom-list "['custom0']"
     dump() { in_store dconf dump /; }
-    foreign() { [ "$(in_store gsettings get org.cinnamon.desktop.keybindings custom-list | tr -d ' ')" = "['custom0']" ] ||
-      [ "$(in_store gsettings get org.cinnamon.desktop.keybindings custom-list)" = "['custom0', 'brantivo']" ]; }
+    # (Brantivo's entry is the next free number, custom1.)
+    foreign() { in_store gsettings get org.cinnamon.desktop.keybindings custom-list | grep -qF "'custom0'" &&
+      [ "$(in_store gsettings get org.cinnamon.desktop.keybindings.custom-keybinding:/org/cinnamon/desktop/keybindings/custom-keybindings/custom0/ binding)" = "['<Super><Alt>F10']" ]; }
     desktop_table "Cinnamon, another custom shortcut" Super+Alt+F10 "my own tool"
     run_key bind Super+Alt+S
     expect_match "Cinnamon: the screen reader's key is taken" "$status $err" "3 *'screenreader'*"
