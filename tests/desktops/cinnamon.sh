@@ -18,22 +18,6 @@ start_desktop() {
 }
 press_keys() { press_on_x "$1"; }
 dump_shortcuts() { in_session dconf dump "$keybindings/"; }
-# An entry as Cinnamon's Keyboard settings add one: the first free customN.
-hold_key() {
-  local n=0
-  while [ -n "$(in_session dconf list "$keybindings/custom-keybindings/custom$n/")" ]; do n=$((n + 1)); done
-  local entry=$keybindings/custom-keybindings/custom$n/
-  in_session dconf write "${entry}name" "'$2'" &&
-    in_session dconf write "${entry}command" "'$(command_line "${@:3}")'" &&
-    in_session dconf write "${entry}binding" "['$(accelerator "$1")']" &&
-    dconf_list "$keybindings/custom-list" add "custom$n" || fail "dconf could not add a shortcut"
-  held+=("$1=custom$n")
-}
-free_key() {
-  local entry
-  take_held "$1"
-  for entry in "${taken[@]}"; do
-    dconf_list "$keybindings/custom-list" remove "$entry" &&
-      in_session dconf reset -f "$keybindings/custom-keybindings/$entry/" || fail "dconf could not remove a shortcut"
-  done
-}
+# An entry as Cinnamon's Keyboard settings add one.
+hold_key() { hold_listed_entry "$keybindings/custom-keybindings" "$keybindings/custom-list" name "['$(accelerator "$1")']" "$@"; }
+free_key() { free_listed_entries "$keybindings/custom-list" "$1"; }

@@ -78,17 +78,6 @@ fail() {
   printf '%s\n' "$*" >>"$work/why"
   exit 1
 }
-stop_started() {
-  local first=$1 leader
-  local stopping=("${leaders[@]:first}")
-  for leader in "${stopping[@]}"; do kill -TERM -- "-$leader" 2>/dev/null || true; done
-  local end=$((SECONDS + 3))
-  for leader in "${stopping[@]}"; do
-    while kill -0 -- "-$leader" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.05; done
-    kill -KILL -- "-$leader" 2>/dev/null || true
-  done
-  leaders=("${leaders[@]:0:first}")
-}
 
 # The user the session runs as (as root, an unprivileged one), start and
 # wait_for.
@@ -189,6 +178,29 @@ items = ast.literal_eval(sys.argv[1].removeprefix("@as ") or "[]")
 items = items + [sys.argv[3]] if sys.argv[2] == "add" else [i for i in items if i != sys.argv[3]]
 print(repr(items) if items else "")' "$list" "$how" "$item")
   if [ -n "$list" ]; then in_session dconf write "$path" "$list"; else in_session dconf reset "$path"; fi
+}
+# A custom shortcut in dconf as GNOME's and Cinnamon's settings add one: the
+# first free FOLDER/customN/ with name, command and binding (BINDING: the
+# key as a GVariant), named in the list LIST by its path or by its name.
+# free_listed_entries takes a key's entries away again.
+hold_listed_entry() { # FOLDER LIST path|name BINDING KEY NAME COMMAND...
+  local folder=$1 list=$2 named_by=$3 binding=$4 key=$5 n=0
+  shift 5
+  while [ -n "$(in_session dconf list "$folder/custom$n/")" ]; do n=$((n + 1)); done
+  local entry=$folder/custom$n/ item=custom$n
+  [ "$named_by" = name ] || item=$entry
+  in_session dconf write "${entry}name" "'$1'" &&
+    in_session dconf write "${entry}command" "'$(command_line "${@:2}")'" &&
+    in_session dconf write "${entry}binding" "$binding" &&
+    dconf_list "$list" add "$item" || fail "dconf could not add a shortcut"
+  held+=("$key=$item $entry")
+}
+free_listed_entries() { # LIST KEY
+  local entry
+  take_held "$2"
+  for entry in "${taken[@]}"; do
+    dconf_list "$1" remove "${entry% *}" && in_session dconf reset -f "${entry#* }" || fail "dconf could not remove a shortcut"
+  done
 }
 # xdotool's form: super+alt+b, ctrl+super+F9.
 xdotool_chord() { (key_modifiers "$1"; keysym_name "$1") | paste -sd+; }

@@ -50,22 +50,6 @@ press_keys() {
     fail "remote_desktop_keys.py could not press $1"
 }
 dump_shortcuts() { in_session dconf dump "$media_keys/"; }
-# An entry as GNOME's Settings add one: the first free customN.
-hold_key() {
-  local n=0
-  while [ -n "$(in_session dconf list "$media_keys/custom-keybindings/custom$n/")" ]; do n=$((n + 1)); done
-  local entry=$media_keys/custom-keybindings/custom$n/
-  in_session dconf write "${entry}name" "'$2'" &&
-    in_session dconf write "${entry}command" "'$(command_line "${@:3}")'" &&
-    in_session dconf write "${entry}binding" "'$(accelerator "$1")'" &&
-    dconf_list "$media_keys/custom-keybindings" add "$entry" || fail "dconf could not add a shortcut"
-  held+=("$1=$entry")
-}
-free_key() {
-  local entry
-  take_held "$1"
-  for entry in "${taken[@]}"; do
-    dconf_list "$media_keys/custom-keybindings" remove "$entry" &&
-      in_session dconf reset -f "$entry" || fail "dconf could not remove a shortcut"
-  done
-}
+# An entry as GNOME's Settings add one.
+hold_key() { hold_listed_entry "$media_keys/custom-keybindings" "$media_keys/custom-keybindings" path "'$(accelerator "$1")'" "$@"; }
+free_key() { free_listed_entries "$media_keys/custom-keybindings" "$1"; }

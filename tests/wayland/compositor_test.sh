@@ -129,19 +129,6 @@ leaders=() # process groups started here
 failure=  # why the test failed before its cases ran
 reported= # whether the summary has been added to BRANTIVO_WAYLAND_REPORT
 
-# Stops the process groups started from the index $1 of leaders on.
-stop_started() {
-  local first=$1 leader
-  local stopping=("${leaders[@]:first}")
-  for leader in "${stopping[@]}"; do kill -TERM -- "-$leader" 2>/dev/null || true; done
-  # Compositors take a moment to go; whatever is left after 3 s is killed.
-  local end=$((SECONDS + 3))
-  for leader in "${stopping[@]}"; do
-    while kill -0 -- "-$leader" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.05; done
-    kill -KILL -- "-$leader" 2>/dev/null || true
-  done
-  leaders=("${leaders[@]:0:first}")
-}
 finish() {
   local status=$?
   stop_started 0

@@ -1,7 +1,22 @@
-# The Wayland tests' session: the user it runs as, and the ways of starting
-# and waiting. Sourced by each test once it has set fail (how it fails); its
-# calls use session_env (the session's environment), leaders (the process
-# groups the test stops at its end) and compositor (the compositor's name).
+# The Wayland and desktop tests' session: the user it runs as, and the ways
+# of starting, stopping and waiting. Sourced by each test once it has set
+# fail (how it fails); its calls use session_env (the session's
+# environment), leaders (the process groups the test stops at its end) and
+# compositor (the compositor's name).
+
+# Stops the process groups started from the index $1 of leaders on.
+stop_started() {
+  local first=$1 leader
+  local stopping=("${leaders[@]:first}")
+  for leader in "${stopping[@]}"; do kill -TERM -- "-$leader" 2>/dev/null || true; done
+  # Compositors take a moment to go; whatever is left after 3 s is killed.
+  local end=$((SECONDS + 3))
+  for leader in "${stopping[@]}"; do
+    while kill -0 -- "-$leader" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.05; done
+    kill -KILL -- "-$leader" 2>/dev/null || true
+  done
+  leaders=("${leaders[@]:0:first}")
+}
 
 # Xwayland admits only clients of its own user, and sway refuses to run as
 # root: as root, the compositor and every client run as an unprivileged user.
