@@ -311,11 +311,6 @@ the_package_default_starts_brantivo() {
   the_key_turns_the_clipboard_into_the_url installed
   expect_key_command 0 remove
 }
-if [ -n "${package_default:-}" ]; then
-  run_case "after install, $key starts Brantivo with no step (the package's default)" the_package_default_starts_brantivo
-fi
-before=$work/shortcuts.before
-dump_to "$before"
 
 # bind as a user runs it: the default key, bound at once, to the installed
 # Brantivo by its full path; binding again changes nothing. Then the key,
@@ -409,6 +404,11 @@ a_key_held_by_another_entry_is_refused() {
   free_key "$key"
 }
 
+if [ -n "${package_default:-}" ]; then
+  run_case "after install, $key starts Brantivo with no step (the package's default)" the_package_default_starts_brantivo
+fi
+before=$work/shortcuts.before
+dump_to "$before"
 run_case "bind, then $key starts the installed Brantivo: the URL is pasteable" bind_then_the_key_starts_brantivo
 run_case "remove, then $key starts nothing and the shortcuts are as before bind" remove_then_the_key_starts_nothing
 run_case "$key held by another entry: bind refuses with status 3, names it, changes nothing" \

@@ -14,8 +14,18 @@ session_variables=(XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 XDG_SESSION_DES
 wayland_clipboard=yes
 package_default=yes
 
+# The probe that tells the desktop hears keys runs its command only as a
+# launcher entry kglobalaccel loaded when it started, from share/kglobalaccel
+# (one given a key over D-Bus only holds the key, and one marked NoDisplay is
+# not loaded): it is put there first, with the probe's key as its default,
+# and hold_key gives it the key again.
+probe_entry=brantivo-test-probe.desktop
 start_desktop() {
   session_env+=(XDG_DATA_DIRS="$prefix/share:/usr/local/share:/usr/share")
+  mkdir -p "$run/.local/share/kglobalaccel"
+  printf '[Desktop Entry]\nType=Application\nName=Brantivo test probe\nExec=touch %s\nX-KDE-Shortcuts=%s\n' \
+    "$run/probe-ran" "$(qt_key "$probe_key")" >"$run/.local/share/kglobalaccel/$probe_entry"
+  [ ${#as_user[@]} -eq 0 ] || chown -R "$user:" "$run/.local"
   cp "$build/tests/wayland/kwin_keys" "$work/kwin_keys"
   cp "$here/kglobalaccel.py" "$work/kglobalaccel.py"
   compositor=kwin with_x= log=$work/kwin.log
@@ -66,8 +76,20 @@ qt_code() {
 # Another launcher entry (its name made from NAME), given the key as KDE's
 # Shortcuts settings give it to an application.
 held_name() { printf 'brantivo-test-%s' "$(tr -cd 'a-z' <<<"${1,,}")"; }
+qt_key() { # Meta+Alt+J
+  local modifier qt=
+  for modifier in super:Meta ctrl:Ctrl alt:Alt shift:Shift; do
+    ! key_modifiers "$1" | grep -qx "${modifier%%:*}" || qt+=${modifier#*:}+
+  done
+  printf '%s%s' "$qt" "$(key_name "$1" | tr '[:lower:]' '[:upper:]')"
+}
 hold_key() {
   local name
+  if [ "$2" = "Brantivo test probe" ]; then
+    in_session /usr/bin/python3 "$work/kglobalaccel.py" hold "$probe_entry" "$2" "$(qt_code "$1")" ||
+      fail "kglobalaccel did not take the key for $2"
+    return
+  fi
   name=$(held_name "$2")
   mkdir -p "$run/.local/share/applications"
   printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s\nNoDisplay=true\n' "$2" "$(command_line "${@:3}")" \
@@ -78,6 +100,10 @@ hold_key() {
 }
 free_key() {
   local entry name
+  if [ "$1" = "$probe_key" ]; then
+    in_session /usr/bin/python3 "$work/kglobalaccel.py" free "$probe_entry" keep || fail "kglobalaccel did not free the probe's key"
+    return
+  fi
   for entry in "$run"/.local/share/applications/brantivo-test-*.desktop; do
     [ -e "$entry" ] || continue
     name=$(basename "$entry")
