@@ -9,7 +9,7 @@
 # another program holds a key there) is in DESKTOP.sh beside this file;
 # docs/desktop-tests.md describes them.
 #
-# Usage: desktop_test.sh gnome|xfce|mate|lxqt|cinnamon|sway|i3|kwin|labwc BUILD_DIR TONE_REPORT
+# Usage: desktop_test.sh gnome|xfce|mate|lxqt|cinnamon|sway|i3|kwin|labwc|hyprland BUILD_DIR TONE_REPORT
 #
 # The cases: bind, then the key starts the installed Brantivo, which turns
 # the advertisement data on the clipboard into the watch URL (and plays the
@@ -25,14 +25,14 @@
 # also on failure, and none holds the test's standard output.
 set -euo pipefail
 
-usage="usage: $0 gnome|xfce|mate|lxqt|cinnamon|sway|i3|kwin|labwc BUILD_DIR TONE_REPORT"
+usage="usage: $0 gnome|xfce|mate|lxqt|cinnamon|sway|i3|kwin|labwc|hyprland BUILD_DIR TONE_REPORT"
 [ $# -eq 3 ] || { echo "$usage" >&2; exit 2; }
 desktop=$1
 build=$(cd "$2" && pwd)
 tone_report=$3
 here=$(cd "$(dirname "$0")" && pwd)
 case $desktop in
-  gnome | xfce | mate | lxqt | cinnamon | sway | i3 | kwin | labwc) ;;
+  gnome | xfce | mate | lxqt | cinnamon | sway | i3 | kwin | labwc | hyprland) ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
 
@@ -183,6 +183,20 @@ xdotool_chord() { printf '%s' "${1,,}"; }
 press_on_x() {
   date +%s%N
   in_session xdotool key --clearmodifiers "$(xdotool_chord "$1")" </dev/null || fail "xdotool could not press $1"
+}
+
+# Presses a key on a Wayland desktop through wtype's virtual keyboard, which
+# the compositor's seat takes as a keyboard of its own: wtype holds the
+# modifiers (Super is its logo) while it types the key. Prints when it began.
+press_with_wtype() {
+  local modifier held=() released=()
+  for modifier in $(key_modifiers "$1"); do
+    [ "$modifier" != super ] || modifier=logo
+    held+=(-M "$modifier")
+    released=(-m "$modifier" "${released[@]}")
+  done
+  date +%s%N
+  in_session wtype "${held[@]}" -k "$(key_name "$1")" "${released[@]}" </dev/null || fail "wtype could not press $1"
 }
 
 # The desktop hears keys: a shortcut of its own kind (a probe's, on a key of

@@ -1,16 +1,17 @@
-# KDE Plasma 5.27 on Wayland: KWin headless (--virtual), whose global
-# shortcuts service (kglobalaccel) lives inside it, on a private session bus.
-# The package's default key is read from the installed share/kglobalaccel
-# (the prefix's share is in XDG_DATA_DIRS, as /usr/share is for the
-# package), and launcher entries from share/applications. Keys come through
+# KDE Plasma on Wayland: KWin headless (--virtual), whose global shortcuts
+# service (kglobalaccel) lives inside it, on a private session bus. The
+# package's default key is read by Plasma 5.27 from the installed
+# share/kglobalaccel, by Plasma 6 from share/applications (the prefix's share
+# is in XDG_DATA_DIRS, as /usr/share is for the package). Keys come through
 # KWin's fake input protocol (kwin_keys, built with the Wayland tests),
 # which KWin offers to a program whose launcher entry asks for it. The
 # desktop's shortcuts are kglobalaccel's whole state, read over D-Bus.
-desktop_name="KDE Plasma (KWin $(dpkg-query -W -f='${Version}' kwin-wayland 2>/dev/null | sed 's/^[0-9]*://; s/-.*//'))"
+kwin_version=$(dpkg-query -W -f='${Version}' kwin-wayland 2>/dev/null | sed 's/^[0-9]*://; s/-.*//')
+desktop_name="KDE Plasma (KWin $kwin_version)"
 desktop_packages=(kwin-wayland python3-dbus)
 desktop_programs=(/usr/bin/kwin_wayland "$build/tests/wayland/kwin_keys")
-session_variables=(XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 XDG_SESSION_DESKTOP=KDE DESKTOP_SESSION=plasmawayland
-  XDG_SESSION_TYPE=wayland)
+session_variables=(XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION="${kwin_version%%.*}" XDG_SESSION_DESKTOP=KDE
+  DESKTOP_SESSION=plasmawayland XDG_SESSION_TYPE=wayland)
 wayland_clipboard=yes
 package_default=yes
 
@@ -22,6 +23,9 @@ package_default=yes
 probe_entry=brantivo-test-probe.desktop
 start_desktop() {
   session_env+=(XDG_DATA_DIRS="$prefix/share:/usr/local/share:/usr/share")
+  # Plasma 6 reads the default key from the installed applications: the
+  # copy for Plasma 5 is taken away, so that the test shows that it does.
+  [ "${kwin_version%%.*}" -lt 6 ] || rm "$prefix/share/kglobalaccel/brantivo.desktop"
   mkdir -p "$run/.local/share/kglobalaccel"
   printf '[Desktop Entry]\nType=Application\nName=Brantivo test probe\nExec=touch %s\nX-KDE-Shortcuts=%s\n' \
     "$run/probe-ran" "$(qt_key "$probe_key")" >"$run/.local/share/kglobalaccel/$probe_entry"

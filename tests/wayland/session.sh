@@ -50,9 +50,9 @@ wait_for() {
 # phoc and cage end when their program does: that one stays until the test
 # ends). kwin and mutter get a private session bus where session_env names
 # none; weston, phoc and cage (outer_x set) an Xvfb of their own
-# (outer_display). A test may give sway the config it reads (sway_config:
-# the compositor's lines are added to it) and labwc its arguments
-# (labwc_arguments). Sets compositor_pid.
+# (outer_display). A test may give sway and Hyprland the config they read
+# (sway_config, hyprland_config: the compositor's lines are added to it) and
+# labwc its arguments (labwc_arguments). Sets compositor_pid.
 start_compositor() {
   report_script="env > $run/env.tmp && mv $run/env.tmp $run/env.txt"
   report="sh -c '$report_script'"
@@ -106,9 +106,9 @@ start_compositor() {
       ;;
     hyprland)
       printf 'exec-once = %s\nxwayland {\n  enabled = %s\n}\ndebug {\n  disable_logs = false\n  enable_stdout_logs = true\n}\n' \
-        "$report" "$([ -n "$with_x" ] && echo true || echo false)" >"$work/hyprland.conf"
+        "$report" "$([ -n "$with_x" ] && echo true || echo false)" >>"${hyprland_config:=$work/hyprland.conf}"
       # Mesa's software renderer, for want of a GPU.
-      start "$log" LIBGL_ALWAYS_SOFTWARE=1 Hyprland --config "$work/hyprland.conf"
+      start "$log" LIBGL_ALWAYS_SOFTWARE=1 Hyprland --config "$hyprland_config"
       ;;
     weston)
       # weston starts the autolaunch program once it is ready, and Xwayland
