@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Wayland compositor tests (tests/wayland), and the tests of Brantivo's
 # key on sway, KWin (Plasma 6's global shortcuts), labwc and Hyprland
-# (tests/desktops), on the desktops as Debian testing ships them today: sway, KWin, mutter, labwc, weston, cage, phoc and,
-# where testing has them, wayfire and Hyprland, each with its Xwayland and
-# without it, in a Debian testing root made with debootstrap, where Brantivo
+# (tests/desktops), on the desktops as Debian testing ships them today:
+# sway, KWin, mutter, labwc, weston, cage, phoc and, where testing has them,
+# wayfire and Hyprland, each with its Xwayland and without it, in a Debian testing root made with debootstrap, where Brantivo
 # is built from the source tree. Debian 12's compositors, which `make test`
 # runs, offer only the wlr data-control protocol; KDE Plasma 6.5 offers only
 # the ext one, sway 1.11, labwc and phoc both: this is where the ext path
