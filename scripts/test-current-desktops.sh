@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Wayland compositor tests (tests/wayland) on the desktops as Debian
-# testing ships them today: sway, KWin, mutter, labwc, weston, cage, phoc and,
-# where testing has them, wayfire and Hyprland, each with its Xwayland and
-# without it, in a Debian testing root made with debootstrap, where Brantivo
+# The Wayland compositor tests (tests/wayland), and the tests of Brantivo's
+# key on sway, KWin (Plasma 6's global shortcuts), labwc and Hyprland
+# (tests/desktops), on the desktops as Debian testing ships them today:
+# sway, KWin, mutter, labwc, weston, cage, phoc and, where testing has them,
+# wayfire and Hyprland, each with its Xwayland and without it, in a Debian testing root made with debootstrap, where Brantivo
 # is built from the source tree. Debian 12's compositors, which `make test`
 # runs, offer only the wlr data-control protocol; KDE Plasma 6.5 offers only
 # the ext one, sway 1.11, labwc and phoc both: this is where the ext path
@@ -46,7 +47,7 @@ choose_debian_mirror
 # the tools of the test suites' build.
 desktop_packages=(sway kwin-wayland mutter labwc weston cage phoc xwayland
   wl-clipboard wtype xclip x11-utils xvfb xdotool dbus-daemon python3-dbus util-linux passwd iproute2 procps
-  plasma-wayland-protocols
+  plasma-wayland-protocols kglobalacceld
   libgl1-mesa-dri libgtest-dev libgmock-dev)
 # Compositors that testing may be without for a while (wayfire is not in it
 # as of January 2027): installed where testing has them; their tests say
@@ -127,7 +128,7 @@ in_report=/var/tmp/brantivo-report.txt
 rm -f "$root$in_report"
 tests_status=0
 heavy chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-  BRANTIVO_WAYLAND_REPORT="$in_report" sh -c "cd $build && ctest -R '^wayland_' --output-on-failure" \
+  BRANTIVO_WAYLAND_REPORT="$in_report" sh -c "cd $build && ctest -R '^(wayland_|desktop_key_(sway|kwin|labwc|hyprland)\$)' --output-on-failure" \
   >"$dir/tests.log" 2>&1 || tests_status=$?
 cat "$dir/tests.log"
 [ ! -f "$root$in_report" ] || cp "$root$in_report" "$report"
@@ -149,5 +150,10 @@ cat "$dir/tests.log"
     done
   done
   for package in "${not_in_testing[@]}"; do echo "   ($package is not installed: it is not in Debian testing today)"; done
+  # Brantivo's key, bound and pressed through each desktop (tests/desktops):
+  # each test's verdict, and how long from the key press to the URL.
+  echo "   Brantivo's key:"
+  grep -E '^(PASSED|SKIPPED|FAILED \(|--- .*from the key press)' "$dir/tests.log" | grep -E 'key|PASSED: (sway|labwc|KDE|Hyprland)|SKIPPED|FAILED' |
+    sed 's/^/     /' || echo "     (no result: see $dir/tests.log)"
 } | tee -a "$dir/tests.log"
 exit $tests_status

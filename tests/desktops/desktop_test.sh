@@ -9,7 +9,7 @@
 # another program holds a key there) is in DESKTOP.sh beside this file;
 # docs/desktop-tests.md describes them.
 #
-# Usage: desktop_test.sh gnome|xfce|mate|lxqt|cinnamon|sway|i3|kwin|labwc BUILD_DIR TONE_REPORT
+# Usage: desktop_test.sh gnome|xfce|mate|lxqt|cinnamon|sway|i3|kwin|labwc|hyprland BUILD_DIR TONE_REPORT
 #
 # The cases: bind, then the key starts the installed Brantivo, which turns
 # the advertisement data on the clipboard into the watch URL (and plays the
@@ -25,14 +25,14 @@
 # also on failure, and none holds the test's standard output.
 set -euo pipefail
 
-usage="usage: $0 gnome|xfce|mate|lxqt|cinnamon|sway|i3|kwin|labwc BUILD_DIR TONE_REPORT"
+usage="usage: $0 gnome|xfce|mate|lxqt|cinnamon|sway|i3|kwin|labwc|hyprland BUILD_DIR TONE_REPORT"
 [ $# -eq 3 ] || { echo "$usage" >&2; exit 2; }
 desktop=$1
 build=$(cd "$2" && pwd)
 tone_report=$3
 here=$(cd "$(dirname "$0")" && pwd)
 case $desktop in
-  gnome | xfce | mate | lxqt | cinnamon | sway | i3 | kwin | labwc) ;;
+  gnome | xfce | mate | lxqt | cinnamon | sway | i3 | kwin | labwc | hyprland) ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
 
@@ -209,6 +209,20 @@ xdotool_chord() { (key_modifiers "$1"; keysym_name "$1") | paste -sd+; }
 press_on_x() {
   date +%s%N
   in_session xdotool key --clearmodifiers "$(xdotool_chord "$1")" </dev/null || fail "xdotool could not press $1"
+}
+
+# Presses a key on a Wayland desktop through wtype's virtual keyboard, which
+# the compositor's seat takes as a keyboard of its own: wtype holds the
+# modifiers (Super is its logo) while it types the key. Prints when it began.
+press_with_wtype() {
+  local modifier held=() released=()
+  for modifier in $(key_modifiers "$1"); do
+    [ "$modifier" != super ] || modifier=logo
+    held+=(-M "$modifier")
+    released=(-m "$modifier" "${released[@]}")
+  done
+  date +%s%N
+  in_session wtype "${held[@]}" -k "$(keysym_name "$1")" "${released[@]}" </dev/null || fail "wtype could not press $1"
 }
 
 # The desktop hears keys: a shortcut of its own kind (a probe's, on a key of
@@ -401,12 +415,6 @@ the_package_default_starts_brantivo() {
   expect_the_key_starts_brantivo "$key" >"$work/key_to_url.installed"
   expect_key_command 0 remove
 }
-if [ -n "${package_default:-}" ]; then
-  run_case "after install, $key starts Brantivo with no step (the package's default)" the_package_default_starts_brantivo
-fi
-
-before=$work/shortcuts.before
-dump_to "$before"
 
 # bind as a user runs it: the default key, bound at once, to the installed
 # Brantivo by its full path; binding again changes nothing.
@@ -458,6 +466,11 @@ a_key_held_by_another_entry_is_refused() {
   free_key "$key"
 }
 
+if [ -n "${package_default:-}" ]; then
+  run_case "after install, $key starts Brantivo with no step (the package's default)" the_package_default_starts_brantivo
+fi
+before=$work/shortcuts.before
+dump_to "$before"
 run_case "bind, then $key starts the installed Brantivo: the URL is pasteable" bind_then_the_key_starts_brantivo
 run_case "bind $other_key instead: it starts Brantivo, $key no longer does" another_key_replaces_the_bound_one
 run_case "remove, then $key starts nothing and the shortcuts are as before bind" remove_then_the_key_starts_nothing

@@ -8,8 +8,8 @@
 #        kglobalaccel.py hold COMPONENT NAME CODE
 #          gives COMPONENT (a launcher entry's name, NAME.desktop) the key CODE
 #          for its action _launch, as KDE's Shortcuts settings do
-#        kglobalaccel.py free COMPONENT
-#          takes that away again
+#        kglobalaccel.py free COMPONENT [keep]
+#          takes that away again (keep: the component stays, without a key)
 import sys
 
 import dbus
@@ -22,9 +22,9 @@ if command == "dump":
     for path in service.allComponents():
         component = dbus.Interface(bus.get_object("org.kde.kglobalaccel", path), "org.kde.kglobalaccel.Component")
         for info in component.allShortcutInfos():
-            # (context, its name, component, its name, action, its name, keys, default keys)
+            # (action, its name, component, its name, context, its name, keys, default keys)
             keys = " ".join(str(int(key)) for key in info[6] if int(key) != 0) or "none"
-            lines.append("%s\t%s\t%s" % (info[2], info[4], keys))
+            lines.append("%s\t%s\t%s" % (info[2], info[0], keys))
     print("\n".join(sorted(lines)))
 elif command == "hold":
     action = [sys.argv[2], "_launch", sys.argv[3], sys.argv[3]]
@@ -32,6 +32,7 @@ elif command == "hold":
     service.setForeignShortcut(action, [dbus.Int32(int(sys.argv[4]))])
 elif command == "free":
     service.setForeignShortcut([sys.argv[2], "_launch", "", ""], [dbus.Int32(0)])
-    service.unregister(sys.argv[2], "_launch")
+    if sys.argv[3:] != ["keep"]:
+        service.unregister(sys.argv[2], "_launch")
 else:
-    sys.exit("usage: kglobalaccel.py dump | hold COMPONENT NAME CODE | free COMPONENT")
+    sys.exit("usage: kglobalaccel.py dump | hold COMPONENT NAME CODE | free COMPONENT [keep]")

@@ -1,21 +1,35 @@
-# KDE Plasma 5.27 on Wayland: KWin headless (--virtual), whose global
-# shortcuts service (kglobalaccel) lives inside it, on a private session bus.
-# The package's default key is read from the installed share/kglobalaccel
-# (the prefix's share is in XDG_DATA_DIRS, as /usr/share is for the
-# package), and launcher entries from share/applications. Keys come through
+# KDE Plasma on Wayland: KWin headless (--virtual), whose global shortcuts
+# service (kglobalaccel) lives inside it, on a private session bus. The
+# package's default key is read by Plasma 5.27 from the installed
+# share/kglobalaccel, by Plasma 6 from share/applications (the prefix's share
+# is in XDG_DATA_DIRS, as /usr/share is for the package). Keys come through
 # KWin's fake input protocol (kwin_keys, built with the Wayland tests),
 # which KWin offers to a program whose launcher entry asks for it. The
 # desktop's shortcuts are kglobalaccel's whole state, read over D-Bus.
-desktop_name="KDE Plasma (KWin $(dpkg-query -W -f='${Version}' kwin-wayland 2>/dev/null | sed 's/^[0-9]*://; s/-.*//'))"
+kwin_version=$(dpkg-query -W -f='${Version}' kwin-wayland 2>/dev/null | sed 's/^[0-9]*://; s/-.*//')
+desktop_name="KDE Plasma (KWin $kwin_version)"
 desktop_packages=(kwin-wayland python3-dbus)
 desktop_programs=(/usr/bin/kwin_wayland "$build/tests/wayland/kwin_keys")
-session_variables=(XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 XDG_SESSION_DESKTOP=KDE DESKTOP_SESSION=plasmawayland
-  XDG_SESSION_TYPE=wayland)
+session_variables=(XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION="${kwin_version%%.*}" XDG_SESSION_DESKTOP=KDE
+  DESKTOP_SESSION=plasmawayland XDG_SESSION_TYPE=wayland)
 wayland_clipboard=yes
 package_default=yes
 
+# The probe that tells the desktop hears keys runs its command only as a
+# launcher entry kglobalaccel loaded when it started, from share/kglobalaccel
+# (one given a key over D-Bus only holds the key, and one marked NoDisplay is
+# not loaded): it is put there first, with the probe's key as its default,
+# and hold_key gives it the key again.
+probe_entry=brantivo-test-probe.desktop
 start_desktop() {
   session_env+=(XDG_DATA_DIRS="$prefix/share:/usr/local/share:/usr/share")
+  # Plasma 6 reads the default key from the installed applications: the
+  # copy for Plasma 5 is taken away, so that the test shows that it does.
+  [ "${kwin_version%%.*}" -lt 6 ] || rm "$prefix/share/kglobalaccel/brantivo.desktop"
+  mkdir -p "$run/.local/share/kglobalaccel"
+  printf '[Desktop Entry]\nType=Application\nName=Brantivo test probe\nExec=touch %s\nX-KDE-Shortcuts=%s\n' \
+    "$run/probe-ran" "$(qt_key "$probe_key")" >"$run/.local/share/kglobalaccel/$probe_entry"
+  [ ${#as_user[@]} -eq 0 ] || chown -R "$user:" "$run/.local"
   cp "$build/tests/wayland/kwin_keys" "$work/kwin_keys"
   cp "$here/kglobalaccel.py" "$work/kglobalaccel.py"
   compositor=kwin with_x= log=$work/kwin.log
@@ -68,8 +82,20 @@ qt_code() {
 # entry made while it runs (probe_runs=no): it serves to hold a key.
 probe_runs=no
 held_name() { printf 'brantivo-test-%s' "$(tr -cd 'a-z' <<<"${1,,}")"; }
+qt_key() { # Meta+Alt+J
+  local modifier qt=
+  for modifier in super:Meta ctrl:Ctrl alt:Alt shift:Shift; do
+    ! key_modifiers "$1" | grep -qx "${modifier%%:*}" || qt+=${modifier#*:}+
+  done
+  printf '%s%s' "$qt" "$(key_name "$1" | tr '[:lower:]' '[:upper:]')"
+}
 hold_key() {
   local name
+  if [ "$2" = "Brantivo test probe" ]; then
+    in_session /usr/bin/python3 "$work/kglobalaccel.py" hold "$probe_entry" "$2" "$(qt_code "$1")" ||
+      fail "kglobalaccel did not take the key for $2"
+    return
+  fi
   name=$(held_name "$2")
   mkdir -p "$run/.local/share/applications"
   printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s\nNoDisplay=true\n' "$2" "$(command_line "${@:3}")" \
@@ -80,6 +106,10 @@ hold_key() {
 }
 free_key() {
   local entry name
+  if [ "$1" = "$probe_key" ]; then
+    in_session /usr/bin/python3 "$work/kglobalaccel.py" free "$probe_entry" keep || fail "kglobalaccel did not free the probe's key"
+    return
+  fi
   for entry in "$run"/.local/share/applications/brantivo-test-*.desktop; do
     [ -e "$entry" ] || continue
     name=$(basename "$entry")

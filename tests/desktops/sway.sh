@@ -22,14 +22,4 @@ start_desktop() {
   compositor_started || exit $?
   session_env+=(WAYLAND_DISPLAY="$(compositor_env WAYLAND_DISPLAY)" SWAYSOCK="$(compositor_env SWAYSOCK)")
 }
-# wtype holds the modifiers (logo is Super) while it types the key.
-press_keys() {
-  local modifier held=() released=()
-  for modifier in $(key_modifiers "$1"); do
-    [ "$modifier" != super ] || modifier=logo
-    held+=(-M "$modifier")
-    released=(-m "$modifier" "${released[@]}")
-  done
-  date +%s%N
-  in_session wtype "${held[@]}" -k "$(keysym_name "$1")" "${released[@]}" </dev/null || fail "wtype could not press $1"
-}
+press_keys() { press_with_wtype "$1"; }

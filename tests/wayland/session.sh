@@ -63,16 +63,17 @@ wait_for() {
 # program of ours once it is ready; that program writes the environment it
 # was given, with the compositor's display names, to $run/env.txt (mutter,
 # phoc and cage end when their program does: that one stays until the test
-# ends). kwin and mutter get a private session bus, weston, phoc and cage
-# (outer_x set) an Xvfb of their own (outer_display). A test may give sway
-# the config it reads (sway_config: the compositor's lines are added to it)
-# and labwc its arguments (labwc_arguments). Sets compositor_pid.
+# ends). kwin and mutter get a private session bus where session_env names
+# none; weston, phoc and cage (outer_x set) an Xvfb of their own
+# (outer_display). A test may give sway and Hyprland the config they read
+# (sway_config, hyprland_config: the compositor's lines are added to it) and
+# labwc its arguments (labwc_arguments). Sets compositor_pid.
 start_compositor() {
   report_script="env > $run/env.tmp && mv $run/env.tmp $run/env.txt"
   report="sh -c '$report_script'"
   bus=unix:path=$run/bus
   outer_display=
-  if [ -n "$outer_x" ]; then
+  if [ -n "${outer_x:-}" ]; then
     # Xvfb writes its display's number once it listens.
     start "$work/xvfb.display" Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp
     wait_for 20 grep -qE '^[0-9]+$' "$work/xvfb.display" || fail "Xvfb did not start: $(cat "$work/xvfb.display")"
@@ -120,9 +121,9 @@ start_compositor() {
       ;;
     hyprland)
       printf 'exec-once = %s\nxwayland {\n  enabled = %s\n}\ndebug {\n  disable_logs = false\n  enable_stdout_logs = true\n}\n' \
-        "$report" "$([ -n "$with_x" ] && echo true || echo false)" >"$work/hyprland.conf"
+        "$report" "$([ -n "$with_x" ] && echo true || echo false)" >>"${hyprland_config:=$work/hyprland.conf}"
       # Mesa's software renderer, for want of a GPU.
-      start "$log" LIBGL_ALWAYS_SOFTWARE=1 Hyprland --config "$work/hyprland.conf"
+      start "$log" LIBGL_ALWAYS_SOFTWARE=1 Hyprland --config "$hyprland_config"
       ;;
     weston)
       # weston starts the autolaunch program once it is ready, and Xwayland
@@ -136,11 +137,13 @@ start_compositor() {
         --config="$work/weston.ini" "${weston_xwayland[@]}"
       ;;
     kwin | mutter)
-      # Both want a session bus; a private one stops with the test.
-      # It prints its address once it listens.
-      start "$work/dbus.log" dbus-daemon --session --nofork --nopidfile --print-address=1 --address="$bus"
-      wait_for 10 grep -q unix: "$work/dbus.log" || fail "the session bus did not start: $(cat "$work/dbus.log")"
-      session_env+=(DBUS_SESSION_BUS_ADDRESS="$bus")
+      # Both want a session bus; a private one stops with the test (where
+      # the test has none of its own). It prints its address once it listens.
+      if ! printf '%s\n' "${session_env[@]}" | grep -q '^DBUS_SESSION_BUS_ADDRESS='; then
+        start "$work/dbus.log" dbus-daemon --session --nofork --nopidfile --print-address=1 --address="$bus"
+        wait_for 10 grep -q unix: "$work/dbus.log" || fail "the session bus did not start: $(cat "$work/dbus.log")"
+        session_env+=(DBUS_SESSION_BUS_ADDRESS="$bus")
+      fi
       if [ "$compositor" = kwin ]; then
         # KWin offers its fake input protocol only to a program whose launcher
         # entry asks for it.

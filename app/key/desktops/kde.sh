@@ -73,6 +73,12 @@ holder_of() {
 write_binding() {
   code=0
   [ -z "$1" ] || code=$(qt_code)
+  # kglobalaccel starts a launcher entry only where it loaded the entry as
+  # one, when its session started (Plasma 6 also when applications are
+  # installed): a key given to a name it has not loaded would start nothing.
+  if [ -n "$1" ] && kglobalaccel getComponent string:brantivo.desktop | grep -q NoSuchComponent; then
+    fail "KDE's global shortcuts service has not loaded Brantivo's launcher entry (brantivo.desktop) yet, so a key would start nothing: it loads it when the session starts, so log out and in (the package's key, $default_key, then works)"
+  fi
   [ ! -f "$shortcuts_file" ] || cp -p "$shortcuts_file" "$shortcuts_file.brantivo-key-backup" || return 1
   kglobalaccel doRegister "array:string:$action_id" >/dev/null &&
     kglobalaccel setForeignShortcut "array:string:$action_id" "array:int32:$code" >/dev/null

@@ -9,10 +9,7 @@
 # of its own, marked with a comment.
 desktop_name=labwc
 user_rc=${XDG_CONFIG_HOME:-$HOME/.config}/labwc/rc.xml
-system_rc=
-for folder in $(printf '%s' "${XDG_CONFIG_DIRS:-/etc/xdg}" | tr ':' ' '); do
-  [ -f "$folder/labwc/rc.xml" ] && { system_rc=$folder/labwc/rc.xml; break; }
-done
+system_rc=$(system_config labwc/rc.xml)
 mark='<!-- brantivo-key -->'
 # labwc's own keys where no rc.xml binds one (its rc.xml in the docs).
 built_in_keys="A-Tab A-S-Tab W-Return A-F4 W-a W-d W-F4 W-Left W-Right W-Up W-Down A-space"

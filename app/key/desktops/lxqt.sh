@@ -11,10 +11,7 @@
 # as a copy of that.
 desktop_name=LXQt
 user_file=${XDG_CONFIG_HOME:-$HOME/.config}/lxqt/globalkeyshortcuts.conf
-system_file=
-for folder in $(printf '%s' "${XDG_CONFIG_DIRS:-/etc/xdg}" | tr ':' ' '); do
-  [ -f "$folder/lxqt/globalkeyshortcuts.conf" ] && { system_file=$folder/lxqt/globalkeyshortcuts.conf; break; }
-done
+system_file=$(system_config lxqt/globalkeyshortcuts.conf)
 comment="Brantivo (brantivo-key)"
 read_file() { if [ -f "$user_file" ]; then echo "$user_file"; else echo "$system_file"; fi; }
 
