@@ -125,13 +125,17 @@ warnings=$(grep -c 'warning:' "$dir/build.log" || true)
 echo "== the compositor tests"
 : >"$report"
 in_report=/var/tmp/brantivo-report.txt
-rm -f "$root$in_report"
+in_key_report=/var/tmp/brantivo-key-report.txt
+key_report=$dir/key-report.txt
+rm -f "$root$in_report" "$root$in_key_report"
+: >"$key_report"
 tests_status=0
 heavy chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-  BRANTIVO_WAYLAND_REPORT="$in_report" sh -c "cd $build && ctest -R '^(wayland_|desktop_key_(sway|kwin|labwc|hyprland)\$)' --output-on-failure" \
+  BRANTIVO_WAYLAND_REPORT="$in_report" BRANTIVO_KEY_REPORT="$in_key_report" sh -c "cd $build && ctest -R '^(wayland_|desktop_key_(sway|kwin|labwc|hyprland)\$)' --output-on-failure" \
   >"$dir/tests.log" 2>&1 || tests_status=$?
 cat "$dir/tests.log"
 [ ! -f "$root$in_report" ] || cp "$root$in_report" "$report"
+[ ! -f "$root$in_key_report" ] || cp "$root$in_key_report" "$key_report"
 
 {
   echo
@@ -152,8 +156,10 @@ cat "$dir/tests.log"
   for package in "${not_in_testing[@]}"; do echo "   ($package is not installed: it is not in Debian testing today)"; done
   # Brantivo's key, bound and pressed through each desktop (tests/desktops):
   # each test's verdict, and how long from the key press to the URL.
-  echo "   Brantivo's key:"
-  grep -E '^(PASSED|SKIPPED|FAILED \(|--- .*from the key press)' "$dir/tests.log" | grep -E 'key|PASSED: (sway|labwc|KDE|Hyprland)|SKIPPED|FAILED' |
-    sed 's/^/     /' || echo "     (no result: see $dir/tests.log)"
+  echo
+  printf '%-30s | %-60s | %s\n' "Brantivo's key on" verdict "key press to URL"
+  while IFS=$'\t' read -r desktop verdict times; do
+    printf '%-30s | %-60s | %s\n' "$desktop" "$verdict" "$times"
+  done <"$key_report"
 } | tee -a "$dir/tests.log"
 exit $tests_status

@@ -40,9 +40,28 @@ esac
 # (what must be installed), session_variables (what its session sets), and
 # start_desktop, press_keys, dump_shortcuts, hold_key and free_key.
 . "$here/$desktop.sh"
+# Where BRANTIVO_KEY_REPORT names a file, the test's outcome is added to it
+# as one tab-separated line: the desktop, the verdict, and the times from the
+# key press to the URL (make test-current-desktops makes a table of them).
+skipped= # why the test was skipped
+report_outcome() {
+  local status=$1 verdict times=
+  [ -n "${BRANTIVO_KEY_REPORT:-}" ] || return 0
+  case $status in
+    0) verdict="passed ${#verdicts[@]}/${#verdicts[@]}" ;;
+    77) verdict="skipped: $skipped" ;;
+    *) verdict="FAILED: $(head -n 1 "${work:-/nonexistent}/why" 2>/dev/null || echo "status $status")" ;;
+  esac
+  [ ! -s "${work:-/nonexistent}/key_to_url.installed" ] || times="package's default $(cat "$work/key_to_url.installed") ms; "
+  [ ! -s "${work:-/nonexistent}/key_to_url.bound" ] || times+="brantivo-key bind $(cat "$work/key_to_url.bound") ms"
+  printf '%s	%s	%s
+' "$desktop_name" "$verdict" "${times:--}" >>"$BRANTIVO_KEY_REPORT"
+}
 for program in "${desktop_programs[@]}"; do
   if [ ! -e "$program" ]; then
-    echo "SKIPPED: $desktop_name: $program is not installed (Debian packages ${desktop_packages[*]}; make test-deps installs them)"
+    skipped="$program is not installed (Debian packages ${desktop_packages[*]})"
+    echo "SKIPPED: $desktop_name: $skipped; make test-deps installs them"
+    report_outcome 77
     exit 77
   fi
 done
@@ -60,6 +79,7 @@ compositor= compositor_pid= # the desktop's main process: once it has ended, eve
 outer_x= # (a compositor on an Xvfb of its own: none of the desktops here)
 finish() {
   local status=$?
+  report_outcome $status
   stop_started 0
   [ -z "${private_display_pid:-}" ] || stop_private_display
   if [ $status -ne 0 ]; then
@@ -133,6 +153,11 @@ cp "$here/reaper.py" "$work/reaper.py"
 start_key_daemon() {
   start "$work/$1.log" /usr/bin/python3 "$work/reaper.py" "$run/reaped.txt" "${@:2}"
 }
+
+# The probe's key (below), and the key a user binds instead of the default,
+# a function key; a desktop's part may need them when it starts.
+probe_key=Super+Alt+J
+other_key=Ctrl+Super+F9
 
 start_desktop
 echo "$desktop_name: $(dpkg-query -W -f='${Package} ${Version}' "${desktop_packages[0]}" 2>/dev/null || echo '(version unknown)')"
@@ -232,13 +257,7 @@ press_with_wtype() {
 # Shell through gsd-media-keys' grab requests): once the probe has run, the
 # desktop has taken every change written before it. A case presses a key
 # only after that.
-probe_key=Super+Alt+J
-# The key a user binds instead of the default, a function key.
-other_key=Ctrl+Super+F9
-# (A part whose hold_key only takes a key, and runs no command on it, says so
-# with probe_runs=no: it is then pressed without that wait.)
 desktop_hears_keys() {
-  [ "${probe_runs:-yes}" = yes ] || return 0
   rm -f "$run/probe-ran"
   hold_key "$probe_key" "Brantivo test probe" touch "$run/probe-ran"
   local end=$((SECONDS + 30))

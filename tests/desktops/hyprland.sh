@@ -19,7 +19,7 @@ start_desktop() {
   [ ${#as_user[@]} -eq 0 ] || chown -R "$user:" "$run/.config"
   local status=0
   compositor_started || status=$?
-  if [ $status -eq 77 ]; then echo "SKIPPED: $gpu_wanted"; exit 77; fi
+  if [ $status -eq 77 ]; then skipped=$gpu_wanted; echo "SKIPPED: $gpu_wanted"; exit 77; fi
   session_env+=(WAYLAND_DISPLAY="$(compositor_env WAYLAND_DISPLAY)"
     HYPRLAND_INSTANCE_SIGNATURE="$(compositor_env HYPRLAND_INSTANCE_SIGNATURE)")
 }

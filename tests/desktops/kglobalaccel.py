@@ -5,11 +5,15 @@
 # Usage: kglobalaccel.py dump
 #          every component's actions with their keys (Qt's key codes), one
 #          a line, sorted
+#        kglobalaccel.py give ENTRY NAME CODE
+#          gives the launcher entry ENTRY (NAME.desktop), which kglobalaccel
+#          loaded, the key CODE for its action _launch, as KDE's Shortcuts
+#          settings do; CODE 0 takes it away
 #        kglobalaccel.py hold COMPONENT NAME CODE
-#          gives COMPONENT (a launcher entry's name, NAME.desktop) the key CODE
-#          for its action _launch, as KDE's Shortcuts settings do
-#        kglobalaccel.py free COMPONENT [keep]
-#          takes that away again (keep: the component stays, without a key)
+#          an application's action "measure" of COMPONENT takes the key CODE
+#          as a KDE program's global shortcut does
+#        kglobalaccel.py free COMPONENT
+#          that action lets go of its key and is gone
 import sys
 
 import dbus
@@ -26,13 +30,19 @@ if command == "dump":
             keys = " ".join(str(int(key)) for key in info[6] if int(key) != 0) or "none"
             lines.append("%s\t%s\t%s" % (info[2], info[0], keys))
     print("\n".join(sorted(lines)))
-elif command == "hold":
+elif command == "give":
     action = [sys.argv[2], "_launch", sys.argv[3], sys.argv[3]]
     service.doRegister(action)
     service.setForeignShortcut(action, [dbus.Int32(int(sys.argv[4]))])
+elif command == "hold":
+    # (NoAutoloading, 4: the key given is the one it has, not one kept from
+    # before.)
+    action = [sys.argv[2], "measure", sys.argv[3], "Measure"]
+    service.doRegister(action)
+    service.setShortcut(action, [dbus.Int32(int(sys.argv[4]))], dbus.UInt32(4))
 elif command == "free":
-    service.setForeignShortcut([sys.argv[2], "_launch", "", ""], [dbus.Int32(0)])
-    if sys.argv[3:] != ["keep"]:
-        service.unregister(sys.argv[2], "_launch")
+    action = [sys.argv[2], "measure", "", ""]
+    service.setShortcut(action, [], dbus.UInt32(4))
+    service.unregister(sys.argv[2], "measure")
 else:
-    sys.exit("usage: kglobalaccel.py dump | hold COMPONENT NAME CODE | free COMPONENT [keep]")
+    sys.exit("usage: kglobalaccel.py dump | give ENTRY NAME CODE | hold COMPONENT NAME CODE | free COMPONENT")

@@ -77,11 +77,10 @@ qt_code() {
   esac
   echo $code
 }
-# Another launcher entry (its name made from NAME), given the key as KDE's
-# Shortcuts settings give it to an application. KWin does not start such an
-# entry made while it runs (probe_runs=no): it serves to hold a key.
-probe_runs=no
-held_name() { printf 'brantivo-test-%s' "$(tr -cd 'a-z' <<<"${1,,}")"; }
+# Brantivo's neighbours: the probe, a launcher entry given its key as
+# KDE's Shortcuts settings give one; and another program's key, taken as a
+# KDE program takes its global shortcut (an action of a component of its
+# own, made from NAME), which runs nothing here but holds the key.
 qt_key() { # Meta+Alt+J
   local modifier qt=
   for modifier in super:Meta ctrl:Ctrl alt:Alt shift:Shift; do
@@ -89,32 +88,22 @@ qt_key() { # Meta+Alt+J
   done
   printf '%s%s' "$qt" "$(key_name "$1" | tr '[:lower:]' '[:upper:]')"
 }
+held_component() { printf 'brantivo-test-%s' "$(tr -cd 'a-z' <<<"${1,,}")"; }
+kglobalaccel_call() { in_session /usr/bin/python3 "$work/kglobalaccel.py" "$@" || fail "kglobalaccel did not take: $*"; }
 hold_key() {
-  local name
   if [ "$2" = "Brantivo test probe" ]; then
-    in_session /usr/bin/python3 "$work/kglobalaccel.py" hold "$probe_entry" "$2" "$(qt_code "$1")" ||
-      fail "kglobalaccel did not take the key for $2"
-    return
+    kglobalaccel_call give "$probe_entry" "$2" "$(qt_code "$1")"
+  else
+    kglobalaccel_call hold "$(held_component "$2")" "$2" "$(qt_code "$1")"
+    held+=("$1=$(held_component "$2")")
   fi
-  name=$(held_name "$2")
-  mkdir -p "$run/.local/share/applications"
-  printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s\nNoDisplay=true\n' "$2" "$(command_line "${@:3}")" \
-    >"$run/.local/share/applications/$name.desktop"
-  [ ${#as_user[@]} -eq 0 ] || chown -R "$user:" "$run/.local"
-  in_session /usr/bin/python3 "$work/kglobalaccel.py" hold "$name.desktop" "$2" "$(qt_code "$1")" ||
-    fail "kglobalaccel did not take the key for $2"
 }
 free_key() {
-  local entry name
   if [ "$1" = "$probe_key" ]; then
-    in_session /usr/bin/python3 "$work/kglobalaccel.py" free "$probe_entry" keep || fail "kglobalaccel did not free the probe's key"
+    kglobalaccel_call give "$probe_entry" "Brantivo test probe" 0
     return
   fi
-  for entry in "$run"/.local/share/applications/brantivo-test-*.desktop; do
-    [ -e "$entry" ] || continue
-    name=$(basename "$entry")
-    [ "$name" = brantivo-test-keys.desktop ] && continue
-    in_session /usr/bin/python3 "$work/kglobalaccel.py" free "$name" || fail "kglobalaccel did not free $name"
-    rm -f "$entry"
-  done
+  take_held "$1"
+  local component
+  for component in "${taken[@]}"; do kglobalaccel_call free "$component"; done
 }
