@@ -146,6 +146,12 @@ cat >"$system" <<'EOF'
   <keyboard>
     <keybind key="C-A-b"><action name="Execute" command="bluetooth-menu" /></keybind>
     <keybind key="W-Return"><action name="Execute" command="lxterminal" /></keybind>
+    <!-- <keybind key="W-A-b"><action name="Execute" command="a commented-out keybind" /></keybind> -->
+    <keybind key="W-A-F11">
+      <action name="Execute">
+        <command>magnifier --toggle</command>
+      </action>
+    </keybind>
   </keyboard>
 </labwc_config>
 EOF
@@ -166,7 +172,9 @@ expect_backup labwc "$config"
 new_home
 config=$home/.config/labwc/rc.xml
 run_key bind Ctrl+Alt+B
-expect_match "labwc, plain, no rc.xml: the system's Ctrl+Alt+B is taken" "$status $err" "3 *keybind C-A-b in $system*"
+expect_match "labwc, plain, no rc.xml: the system's Ctrl+Alt+B is taken" "$status $err" "3 *keybind C-A-b (Execute: bluetooth-menu) in $system*"
+run_key bind Super+Alt+F11
+expect_match "labwc, plain, no rc.xml: a keybind over several lines is taken" "$status $err" "3 *keybind W-A-F11 (Execute: magnifier --toggle)*"
 run_key bind
 expect "labwc, plain, no rc.xml: bind" "$status" 0
 grep -qF 'command="bluetooth-menu"' "$config" && grep -qF 'brantivo-key' "$config" &&
@@ -184,7 +192,7 @@ labwc_pid=$!
 session=(XDG_CURRENT_DESKTOP=labwc:wlroots XDG_CONFIG_DIRS=$work/xdg LABWC_PID=$labwc_pid)
 config=$home/.config/labwc/rc.xml
 run_key bind Ctrl+Alt+B
-expect_match "labwc -m, no rc.xml: the system's Ctrl+Alt+B is taken" "$status $err" "3 *keybind C-A-b in $system*"
+expect_match "labwc -m, no rc.xml: the system's Ctrl+Alt+B is taken" "$status $err" "3 *keybind C-A-b (Execute: bluetooth-menu) in $system*"
 run_key bind
 expect "labwc -m, no rc.xml: bind" "$status" 0
 ! grep -qF 'bluetooth-menu' "$config" && grep -qF 'brantivo-key' "$config" &&

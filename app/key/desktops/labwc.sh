@@ -28,19 +28,28 @@ read_files() {
   elif [ -n "$system_rc" ]; then echo "$system_rc"
   fi
 }
-# Each keybind: CHORD<tab>FILE<tab>ITS LINE (comments left out).
+# Each keybind: CHORD<tab>FILE<tab>WHAT (the keybind with its first action
+# and command; comments left out, a keybind may span lines).
 keybinds() {
-  files=$(read_files)
-  any=
-  for file in $files; do
-    found=$(sed 's/<!--[^>]*-->//g' "$file" | grep -oE '<keybind[^>]*key="[^"]+"' | sed 's/.*key="\([^"]*\)"/\1/')
-    for chord in $found; do
-      any=yes
-      printf '%s\t%s\t%s\n' "$(canonical_chord "$(printf '%s' "$chord" | tr '-' '+')")" "$file" "keybind $chord"
+  has_keybind= wants_default=
+  for file in $(read_files); do
+    listed=$(tr '\n' ' ' <"$file" | sed 's/<!--\([^-]\|-[^-]\)*-->//g' | awk -v RS='</keybind>' '
+      match($0, /<keybind[^>]*key="[^"]*"/) {
+        chord = substr($0, RSTART, RLENGTH); sub(/.*key="/, "", chord); sub(/"$/, "", chord)
+        body = substr($0, RSTART + RLENGTH); what = ""
+        if (match(body, /<action[^>]*name="[^"]*"/)) { what = substr(body, RSTART, RLENGTH); sub(/.*name="/, "", what); sub(/"$/, "", what) }
+        if (match(body, /command="[^"]*"/)) { run = substr(body, RSTART + 9, RLENGTH - 10); what = what ": " run }
+        else if (match(body, /<command>[^<]*<\/command>/)) { run = substr(body, RSTART + 9, RLENGTH - 19); what = what ": " run }
+        print chord "\t" what
+      }')
+    [ -z "$listed" ] || has_keybind=yes
+    printf '%s\n' "$listed" | while IFS='	' read -r chord what; do
+      [ -n "$chord" ] || continue
+      printf '%s\t%s\t%s\n' "$(canonical_chord "$(printf '%s' "$chord" | tr '-' '+')")" "$file" "keybind $chord ($what)"
     done
-    grep -q '<default */>' "$file" && any=default
+    ! grep -q '<default */>' "$file" || wants_default=yes
   done
-  if [ "$any" != yes ]; then
+  if [ -z "$has_keybind" ] || [ -n "$wants_default" ]; then
     for chord in $built_in_keys; do
       printf '%s\t%s\t%s\n' "$(canonical_chord "$(printf '%s' "$chord" | tr '-' '+')")" "labwc itself" "its built-in $chord"
     done
@@ -71,7 +80,8 @@ own_key() {
 holder_of() {
   keybinds | while IFS='	' read -r chord where what; do
     [ "$chord" = "$1" ] || continue
-    [ "$where" = "$user_rc" ] && grep -F "$mark" "$user_rc" | grep -qF "key=\"${what#keybind }\"" && continue
+    chord_written=${what#keybind }
+    [ "$where" = "$user_rc" ] && grep -F "$mark" "$user_rc" | grep -qF "key=\"${chord_written%% *}\"" && continue
     echo "$what in $where"
     break
   done
