@@ -185,9 +185,10 @@ expect "labwc, plain, no rc.xml: remove" "$status" 0
 [ ! -e "$config" ] && ok "labwc, plain, no rc.xml: remove leaves no rc.xml" || not_ok "labwc, plain: remove left $(cat "$config")"
 # labwc -m merges the user's rc.xml with the system's: a file of Brantivo's
 # keybind alone is enough, and remove takes it away again. (A process whose
-# command line has -m stands for labwc.)
+# command line has -m stands for labwc; it holds none of the test's output,
+# which its runner reads to the end.)
 new_home
-bash -c 'sleep 60; :' labwc -m &
+bash -c 'while :; do sleep 1; done' labwc -m </dev/null >/dev/null 2>&1 &
 labwc_pid=$!
 session=(XDG_CURRENT_DESKTOP=labwc:wlroots XDG_CONFIG_DIRS=$work/xdg LABWC_PID=$labwc_pid)
 config=$home/.config/labwc/rc.xml
