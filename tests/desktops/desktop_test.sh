@@ -154,15 +154,12 @@ start_key_daemon() {
   start "$work/$1.log" /usr/bin/python3 "$work/reaper.py" "$run/reaped.txt" "${@:2}"
 }
 
+# --- Keys ---------------------------------------------------------------------
+
 # The probe's key (below), and the key a user binds instead of the default,
-# a function key; a desktop's part may need them when it starts.
+# a function key.
 probe_key=Super+Alt+J
 other_key=Ctrl+Super+F9
-
-start_desktop
-echo "$desktop_name: $(dpkg-query -W -f='${Package} ${Version}' "${desktop_packages[0]}" 2>/dev/null || echo '(version unknown)')"
-
-# --- Keys ---------------------------------------------------------------------
 
 # A key written as brantivo-key takes it ("Super+Alt+B"): its modifiers in
 # lower case, one a line, and its key.
@@ -190,6 +187,15 @@ take_held() {
     if [ "${entry%%=*}" = "$1" ]; then taken+=("${entry#*=}"); else kept+=("$entry"); fi
   done
   held=("${kept[@]}")
+}
+# Qt's form of a key, as KDE and LXQt write it: Meta+Alt+B; LXQt's daemon
+# names Ctrl Control (the second argument names it).
+qt_key() {
+  local modifier qt=
+  for modifier in super:Meta ctrl:"${2:-Ctrl}" alt:Alt shift:Shift; do
+    ! key_modifiers "$1" | grep -qx "${modifier%%:*}" || qt+=${modifier#*:}+
+  done
+  printf '%s%s' "$qt" "$(key_name "$1" | tr '[:lower:]' '[:upper:]')"
 }
 # A command's words as one string, as the desktops' settings keep it.
 command_line() { local IFS=' '; printf '%s' "$*"; }
@@ -249,6 +255,11 @@ press_with_wtype() {
   date +%s%N
   in_session wtype "${held[@]}" -k "$(keysym_name "$1")" "${released[@]}" </dev/null || fail "wtype could not press $1"
 }
+
+# The desktop starts (a part may write a key's forms into its settings
+# first, with the functions above).
+start_desktop
+echo "$desktop_name: $(dpkg-query -W -f='${Package} ${Version}' "${desktop_packages[0]}" 2>/dev/null || echo '(version unknown)')"
 
 # The desktop hears keys: a shortcut of its own kind (a probe's, on a key of
 # its own), pressed until it runs its command, then taken away again. Some

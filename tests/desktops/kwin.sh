@@ -81,13 +81,6 @@ qt_code() {
 # KDE's Shortcuts settings give one; and another program's key, taken as a
 # KDE program takes its global shortcut (an action of a component of its
 # own, made from NAME), which runs nothing here but holds the key.
-qt_key() { # Meta+Alt+J
-  local modifier qt=
-  for modifier in super:Meta ctrl:Ctrl alt:Alt shift:Shift; do
-    ! key_modifiers "$1" | grep -qx "${modifier%%:*}" || qt+=${modifier#*:}+
-  done
-  printf '%s%s' "$qt" "$(key_name "$1" | tr '[:lower:]' '[:upper:]')"
-}
 held_component() { printf 'brantivo-test-%s' "$(tr -cd 'a-z' <<<"${1,,}")"; }
 kglobalaccel_call() { in_session /usr/bin/python3 "$work/kglobalaccel.py" "$@" || fail "kglobalaccel did not take: $*"; }
 hold_key() {

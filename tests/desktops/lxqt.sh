@@ -19,14 +19,6 @@ start_desktop() {
 }
 press_keys() { press_on_x "$1"; }
 dump_shortcuts() { cat "$(shortcuts_file)"; }
-# The daemon's form of a key: Control+Alt+Meta+B (Control, not Qt's Ctrl).
-qt_key() {
-  local modifier qt=
-  for modifier in ctrl:Control shift:Shift alt:Alt super:Meta; do
-    ! key_modifiers "$1" | grep -qx "${modifier%%:*}" || qt+=${modifier#*:}+
-  done
-  printf '%s%s' "$qt" "$(key_name "$1" | tr '[:lower:]' '[:upper:]')"
-}
 daemon_call() {
   in_session dbus-send --session --print-reply=literal --dest=org.lxqt.global_key_shortcuts /daemon \
     "org.lxqt.global_key_shortcuts.daemon.$1" "${@:2}"
@@ -34,7 +26,7 @@ daemon_call() {
 hold_key() {
   local arguments reply
   arguments=$(IFS=,; printf '%s' "${*:4}")
-  reply=$(daemon_call addCommandAction string:"$(qt_key "$1")" string:"$3" array:string:"$arguments" string:"$2") ||
+  reply=$(daemon_call addCommandAction string:"$(qt_key "$1" Control)" string:"$3" array:string:"$arguments" string:"$2") ||
     fail "lxqt-globalkeysd added no shortcut"
   # (The reply: the key it took and the action's id; no key, when it refused.)
   read -r -a reply <<<"$reply"
