@@ -1,6 +1,8 @@
 # The front door: `make run` shows Brantivo at work, `make test` runs every test.
 # Both install what is missing on a Debian machine first, each only what it
 # needs: `make run` the build's packages, Xvfb and xclip, `make test` all.
+# `make` and `make install` install no system packages, as elsewhere: the
+# configure step names a missing one, and `make deps` installs them.
 # The builds themselves are CMake's presets (CMakePresets.json), which work
 # without this file too: `cmake --preset asan && cmake --build --preset asan
 # && ctest --preset asan`, and so on.
@@ -14,6 +16,7 @@ PREFIX ?= /usr/local
 
 all: build
 
+# The build's packages, on Debian and its derivatives (as root).
 deps:
 	scripts/install-deps.sh build
 
@@ -25,9 +28,12 @@ test-deps:
 
 # The tests are built where every package they need is installed
 # (BRANTIVO_TESTS=AUTO: configure's status line names any that is missing);
-# make test asks for them, and its configure fails without one.
-configure: deps
-	cmake --preset dev -B $(BUILD) $(TESTS_FLAG) $(CMAKE_FLAGS)
+# make test asks for them, and its configure fails without one. A package the
+# program's build needs stops the configure, which names it.
+configure:
+	@echo cmake --preset dev -B $(BUILD) $(TESTS_FLAG) $(CMAKE_FLAGS)
+	@cmake --preset dev -B $(BUILD) $(TESTS_FLAG) $(CMAKE_FLAGS) || \
+	  { echo "The configure step failed; where a package is missing (named above), 'sudo make deps' installs the build's packages on Debian, and docs/developing.md names them elsewhere." >&2; exit 1; }
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -118,7 +124,7 @@ test-fresh-clone:
 # runs the checks' zip's ctest under wine, and runs the setup, the installed
 # program and the uninstaller under wine in a fresh wine prefix.
 PACKAGE_BUILD ?= build-package
-.PHONY: package test-package package-windows test-package-windows
+.PHONY: package test-package package-arm64 test-arm64 package-windows test-package-windows
 package:
 	scripts/install-deps.sh package
 	eval "$$(dpkg-buildflags --export=sh)" && cmake --preset package -B $(PACKAGE_BUILD)
@@ -128,6 +134,27 @@ package:
 test-package: test-deps package
 	tests/package/deb_test.sh $(PACKAGE_BUILD)
 
+# The arm64 package (Raspberry Pi OS 64-bit, arm64 Debian and Ubuntu): the
+# same build cross-compiled with Debian's aarch64 toolchain against the arm64
+# libraries, installed as multiarch packages (cmake/aarch64-linux-gnu.cmake),
+# with the arm64 flags of dpkg-buildflags. test-arm64 checks the package and
+# runs the arm64 program under qemu-user on Xvfb and on sway, with this
+# machine's test tools (the dev build in $(BUILD)), and installs the package
+# with apt in an arm64 Debian 12 root (scripts/test-arm64.sh, docs/arm64.md).
+ARM64_PACKAGE_BUILD ?= build-package-arm64
+package-arm64:
+	scripts/install-deps.sh package-arm64
+	eval "$$(DEB_HOST_ARCH=arm64 dpkg-buildflags --export=sh)" && cmake --preset package-arm64 -B $(ARM64_PACKAGE_BUILD)
+	cmake --build $(ARM64_PACKAGE_BUILD) -j $(JOBS)
+	cd $(ARM64_PACKAGE_BUILD) && cpack -G DEB
+
+test-arm64: TESTS_FLAG = -DBRANTIVO_TESTS=ON
+test-arm64: test-deps configure
+	scripts/install-deps.sh test-arm64
+	$(MAKE) package-arm64
+	cmake --build $(BUILD) --target app_test clipboard_writer silent_owner tone_report -j $(JOBS)
+	scripts/test-arm64.sh $(BUILD) $(ARM64_PACKAGE_BUILD)
+
 package-windows: windows
 	cd $(WIN_BUILD) && cpack -G ZIP
 	cmake --build $(WIN_BUILD) --target setup windows_checks_zip
@@ -136,7 +163,7 @@ test-package-windows: package-windows
 	tests/package/zip_test.sh $(WIN_BUILD)
 	tests/package/setup_test.sh $(WIN_BUILD)
 
-# Honours PREFIX and DESTDIR.
+# Installs the project's files only, honouring PREFIX and DESTDIR.
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 

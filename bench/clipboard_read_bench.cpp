@@ -144,7 +144,7 @@ int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const test_display display;
-    start_clipboard_service(nullptr, clipboard_system::x11);
+    start_clipboard_service(nullptr, window_system::x11);
 
     for (const std::size_t mib : {20, 100}) {
         if (!put_with_peer({"xclip", "-selection", "clipboard", "-i"}, large_text(std::size_t{mib} << 20))) {

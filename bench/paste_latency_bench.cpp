@@ -1,23 +1,11 @@
 // How soon after launch the watch URL can be pasted, beside the bare job in C
-// (bare_paste_x11.c, bare_paste_wayland.c: connect, read, find the key, fork
-// an owner), the yardstick of Brantivo's start, and the shell one-liner that
-// does the same job; how soon the tone's block starts on the sound device and
-// its first audible sample plays, through OpenAL Soft's wave-file backend and
-// through a real PulseAudio server; and Brantivo's peak memory. Other builds
-// of Brantivo can be timed beside this one, run for run in turns, so that all
-// meet the same state of the machine.
-//
-// The same on Wayland, on a headless sway (when sway is installed): the URL
-// beside the bare job's, the tone and the memory with Xwayland running, and,
-// each run in a new session, how soon the window is shown where Xwayland has
-// not been started yet.
+// (bare_paste_x11.c, bare_paste_wayland.c), the yardstick of Brantivo's start,
+// and the shell one-liner that does the same job; how soon the tone's block
+// starts and its first audible sample plays; and Brantivo's peak memory. On
+// Xvfb, and on a headless sway where sway is installed. Other builds of
+// Brantivo are timed beside this one, run for run in turns.
 //
 // Usage: paste_latency_bench [RUNS [OTHER_BRANTIVO...]]
-//
-// The peer that waits for the URL asks the clipboard every millisecond
-// through Brantivo's own clipboard reader (X11's, or on sway its data-control
-// reader), a cheap request that leaves the machine's cores to the programs
-// being timed.
 #include "clipboard.hpp"
 #include "command.hpp"
 #include "data_control_wayland.hpp"
@@ -186,7 +174,10 @@ pid_t start_here(const std::vector<std::string>& argv)
 }
 
 // Whether a read of the clipboard gives the URL; sed ends its line with a
-// newline, which the shell's paste keeps.
+// newline, which the shell's paste keeps. The peer that waits for the URL
+// asks every millisecond through Brantivo's own clipboard reader (X11's, or on
+// sway its data-control reader), a cheap request that leaves the machine's
+// cores to the programs being timed.
 bool url_is_read()
 {
     const std::string text = read_clipboard_text();
@@ -576,13 +567,13 @@ int main(int argc, char** argv)
         // Its reads go to the sway sessions it starts, whose compositor
         // WAYLAND_DISPLAY names only once a session is up: the clipboard is
         // told where it is rather than left to choose now.
-        start_clipboard_service(nullptr, clipboard_system::wayland);
+        start_clipboard_service(nullptr, window_system::wayland);
         return time_on_wayland(runs, builds);
     }
     const double silence_ms = silence_before_first_audible_ms();
 
     test_display display;
-    start_clipboard_service(nullptr, clipboard_system::x11);
+    start_clipboard_service(nullptr, window_system::x11);
     const fs::path scratch = fs::temp_directory_path() / ("brantivo-paste-bench-" + std::to_string(getpid()));
     fs::create_directories(scratch);
     // The wave backend stands in for a sound card: the device opens as it

@@ -2,8 +2,11 @@
 # what dpkg-shlibdeps finds in the program, and in loaded_libraries for the
 # libraries the program loads itself. CPack reads this file as its project
 # configuration (CPACK_PROJECT_CONFIG_FILE), once file(GENERATE) has put in
-# the programs' paths.
+# the programs' paths. dpkg-shlibdeps reads the libraries' symbols files for
+# the architecture in DEB_HOST_ARCH, whose entries may differ between
+# architectures: the package's own (arm64 for the arm64 package).
 if(CPACK_GENERATOR STREQUAL "DEB")
+  set(ENV{DEB_HOST_ARCH} ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
   execute_process(
     COMMAND dpkg-shlibdeps -O $<TARGET_FILE:brantivo> $<TARGET_FILE:loaded_libraries>
     WORKING_DIRECTORY $<TARGET_FILE_DIR:loaded_libraries>

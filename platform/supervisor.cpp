@@ -8,13 +8,13 @@
 #include "events.hpp"
 #include "supervisor_system.hpp"
 #include "tone.hpp"
-#include "clipboard/service.hpp"
+#include "clipboard/start_and_end.hpp"
 #include "runtime/ending.hpp"
 #include "runtime/errors.hpp"
 #include "runtime/frame_requests.hpp"
 #include "runtime/start_up_order.hpp"
 #include "window/options.hpp"
-#include "window/service.hpp"
+#include "window/start_and_render.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -75,10 +75,11 @@ constexpr auto supervising_cycle = 16ms;
 // - Then, while this is the process's one thread, which all four need: the
 //   sound libraries' settings go into the environment; the window system is
 //   chosen, and the window takes its activation token out of the
-//   environment; the clipboard starts there and forks its keeper, which
-//   keeps the clipboard where the window is; the display is checked, which
-//   borrows standard error. The keeper comes before the display's check, so
-//   that it connects meanwhile; a display that fails the check ends the run
+//   environment; the clipboard starts on that system and forks its keeper,
+//   which keeps the clipboard where the window is; the display is opened and
+//   checked, which borrows standard error, and an X connection goes on to the
+//   clipboard's reads. The keeper comes before the display's check, so that
+//   it connects meanwhile; a display that fails the check ends the run
 //   before any text reaches the keeper, which then leaves on its own.
 // - The default screen, the run's thread and the supervising thread.
 // - The sound thread, after the other threads (while a library loads,
@@ -97,8 +98,9 @@ void run_program(int argc, char** argv, void (*run)())
         exit_process(failed_window_status);
     }
     quiet_sound_libraries();
-    start_clipboard_service(options.display_name, choose_window_system(options));
-    prepare_display(options);
+    const window_system system = choose_window_system(options);
+    start_clipboard_service(options.display_name, system);
+    prepare_display(options, system);
     create_default_screen();
     note_runtime_started();
     start_rendering();
@@ -109,5 +111,5 @@ void run_program(int argc, char** argv, void (*run)())
     }).detach();
     std::thread(supervise).detach();
     open_audio_device();
-    run_chosen_window(options);
+    run_window_on(system, options);
 }

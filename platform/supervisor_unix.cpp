@@ -1,21 +1,19 @@
-// What the supervisor does on Linux and other Unix desktops. It chooses
+// What the supervisor does on Linux and other Unix desktops: it chooses
 // between X11 and the Wayland compositor's own protocols, for the window and
-// the clipboard alike. On X11, before any thread starts, it prepares Xlib's
-// locks, since the run's thread and the window's thread each use a connection
-// of their own; then the display, opened once (with the process's handlers of
-// X errors, which decide how a lost display ends the program) and checked for
-// what the window needs: an X display is passed on to the clipboard's reader
-// as its connection. On Wayland it connects the window to the compositor.
+// the clipboard alike, and hands the clipboard the X display it opened and
+// checked. On X11 it first prepares Xlib's locks, since the run's thread and
+// the window's thread each use a connection of their own.
 
 #include "supervisor_system.hpp"
 
-#include "clipboard/service.hpp"
+#include "clipboard/start_and_end.hpp"
 #include "runtime/ending.hpp"
 #include "runtime/errors.hpp"
+#include "runtime/wayland/connect_wayland.hpp"
 #include "runtime/x11/display_x11.hpp"
 #include "window/display_needs_x11.hpp"
 #include "window/options.hpp"
-#include "window/service.hpp"
+#include "window/start_and_render.hpp"
 
 #include <cstdio>
 #include <string>
@@ -51,19 +49,20 @@ std::string& why_not_wayland = *new std::string;
 // too, and Brantivo opens no X connection there: it needs no Xwayland. One
 // without (mutter, weston, cage) passes its clipboard on to an X11 window
 // that has the focus: there the window and the clipboard are X11's, through
-// Xwayland.
-clipboard_system choose_window_system(const window_options& options)
+// Xwayland, which is the X display wherever a compositor is named.
+window_system choose_window_system(const window_options& options)
 {
-    const clipboard_system chosen = choose_clipboard_system(options.display_name, &why_not_wayland);
-    if (chosen == clipboard_system::wayland)
+    if (!options.display_name && compositor_offers_data_control(&why_not_wayland)) {
         prepare_wayland_window();
-    return chosen;
+        return window_system::wayland;
+    }
+    return compositor_name().empty() ? window_system::x11 : window_system::xwayland;
 }
 
-void prepare_display(const window_options& options)
+void prepare_display(const window_options& options, window_system system)
 {
     std::string why;
-    if (clipboard_on_wayland()) {
+    if (system == window_system::wayland) {
         if (!connect_wayland_window(why))
             refuse(why);
         return;
@@ -74,12 +73,12 @@ void prepare_display(const window_options& options)
         refuse_x_display(options, why);
     if (const std::string shortcoming = window_display_shortcoming(display); !shortcoming.empty())
         refuse(shortcoming);
-    offer_start_up_display(display);
+    use_x_display_for_reads(display);
 }
 
-void run_chosen_window(const window_options& options)
+void run_window_on(window_system system, const window_options& options)
 {
-    if (clipboard_on_wayland())
+    if (system == window_system::wayland)
         run_wayland_window(options);
     run_window(options);
 }

@@ -6,19 +6,19 @@
 
 #include "supervisor_system.hpp"
 
-#include "window/service.hpp"
+#include "window/start_and_render.hpp"
 
-clipboard_system choose_window_system(const window_options&)
+window_system choose_window_system(const window_options&)
 {
-    return clipboard_system::any;
+    return window_system::any;
 }
 
-void prepare_display(const window_options&)
+void prepare_display(const window_options&, window_system)
 {
     forget_x_display_name();
 }
 
-void run_chosen_window(const window_options& options)
+void run_window_on(window_system, const window_options& options)
 {
     run_window(options);
 }

@@ -3,33 +3,12 @@
 
 Usage: check-layers.py BUILD_DIR [PROGRAM_FILE FOLDER...]
 
-Each object file of app/, scan/ and platform/ is given its layer by the
-folder of the library or program it is built into, as the source tree lays
-them out:
-
-- platform/runtime/ and the folders below it: the bottom, the state the
-  threads share and what every service may use;
-- any other folder below platform/: a service of its own (the waits, the
-  tone, the window, the clipboard), which may call within its own folder
-  only;
-- platform/ itself: the supervisor, on top;
-- app/ and scan/: the program, above all.
-
-From `nm`, an object calls another when it leaves undefined a symbol the
-other defines. The check fails when
-
-- two objects reach each other through calls (a circle, also within a layer);
-- an object calls one of a higher layer, or a service calls another service.
-
-The libraries and programs are those the build's last configuration knows
-(CMakeFiles/TargetDirectories.txt), and a library's objects are the members
-of its archive, so that objects a moved or renamed source left behind in the
-build tree count for nothing.
-
-With a linked program and the names of runtime folders (platform/clipboard,
-platform/runtime, ...), it also fails when the program holds a global symbol
-defined by an object outside those folders and the folders below them: a
-program on one service links only that service and what lies beneath it.
+Each object of app/, scan/ and platform/ takes the layer of the folder its
+library or program is built in (layer_of), and calls another when it leaves
+undefined a symbol the other defines (`nm`). The check fails on a circle of
+calls, a call upward or from one service to another, and, given a linked
+program and runtime folders, on a global symbol the program holds from an
+object outside those folders.
 """
 
 import collections
@@ -48,7 +27,16 @@ DEFINED_TYPES = set("TDBR")
 
 
 def layer_of(folder):
-    """(layer, service) of a source folder, or None for a folder outside the runtime and the program."""
+    """(layer, service) of a source folder, or None for a folder outside the runtime and the program.
+
+    - platform/runtime/ and the folders below it: the bottom, the state the
+      threads share and what every service may use;
+    - any other folder below platform/: a service of its own (the waits, the
+      tone, the window, the clipboard), which may call within its own folder
+      only;
+    - platform/ itself: the supervisor, on top;
+    - app/ and scan/: the program, above all.
+    """
     parts = folder.split("/")
     if parts[0] in ("app", "scan"):
         return PROGRAM, None
@@ -88,7 +76,13 @@ def nm(path):
 
 
 def runtime_objects(build):
-    """(folder, object name, defined, undefined) for every object of the runtime and the program."""
+    """(folder, object name, defined, undefined) for every object of the runtime and the program.
+
+    The libraries and programs are those the build's last configuration knows
+    (CMakeFiles/TargetDirectories.txt), and a library's objects are the
+    members of its archive, so that objects a moved or renamed source left
+    behind in the build tree count for nothing.
+    """
     listing = build / "CMakeFiles" / "TargetDirectories.txt"
     if not listing.exists():
         return []

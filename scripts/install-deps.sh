@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what building and testing Brantivo needs on a Debian machine, and
 # only what is missing. Usage:
-# install-deps.sh [build|run|test|package|windows|current-desktops|fresh-clone]
+# install-deps.sh [build|run|test|package|package-arm64|test-arm64|windows|current-desktops|fresh-clone]
 # (run: the program and `make run`'s demonstration on a private Xvfb; package:
-# the Debian package; windows: the mingw-w64 cross build of brantivo.exe, its
-# tests under wine and its zip; current-desktops and fresh-clone: making the
-# Debian roots of scripts/test-current-desktops.sh and
-# scripts/test-fresh-clone.sh)
+# the Debian package; package-arm64: the arm64 package's cross build, with
+# the arm64 libraries as multiarch packages beside the amd64 ones; test-arm64:
+# besides, qemu-user, the arm64 OpenGL drivers its runs on Xvfb need, and
+# making the arm64 root of scripts/test-arm64-root.sh; windows: the mingw-w64
+# cross build of brantivo.exe, its tests under wine and its zip;
+# current-desktops and fresh-clone: making the Debian roots of
+# scripts/test-current-desktops.sh and scripts/test-fresh-clone.sh)
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config libx11-dev libwayland-dev wayland-protocols libxkbcommon-dev freeglut3-dev libglew-dev libopenal-dev)
@@ -26,19 +29,29 @@ package_packages=(dpkg-dev)
 windows_packages=(cmake make gcc libc6-dev libx11-dev libxtst-dev xz-utils patch mingw-w64
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix wine wine64 xvfb xclip unzip nsis librsvg2-bin icoutils)
 debian_root_packages=(debootstrap debian-archive-keyring util-linux)
+# The arm64 libraries are Multi-Arch: same, so they come at the version of
+# their amd64 twins: apt may bring an amd64 library up to a newer point
+# release with its twin, and is never let remove a package for them
+# (--no-remove below).
+arm64_libraries=(libx11-dev libwayland-dev libxkbcommon-dev freeglut3-dev libglew-dev libopenal-dev)
+package_arm64_packages=(cmake make pkg-config wayland-protocols dpkg-dev crossbuild-essential-arm64
+  "${arm64_libraries[@]/%/:arm64}")
+test_arm64_packages=("${package_arm64_packages[@]}" qemu-user-static libgl1-mesa-dri:arm64 "${debian_root_packages[@]}")
 
 case "${1:-test}" in
   build) wanted=("${build_packages[@]}") ;;
   run) wanted=("${build_packages[@]}" "${run_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}" "${package_packages[@]}") ;;
   package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
+  package-arm64) wanted=("${package_arm64_packages[@]}") ;;
+  test-arm64) wanted=("${test_arm64_packages[@]}") ;;
   windows) wanted=("${windows_packages[@]}") ;;
   current-desktops) wanted=("${debian_root_packages[@]}") ;;
   fresh-clone) wanted=("${debian_root_packages[@]}" git) ;;
-  *) echo "usage: $0 [build|run|test|package|windows|current-desktops|fresh-clone]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|run|test|package|package-arm64|test-arm64|windows|current-desktops|fresh-clone]" >&2; exit 2 ;;
 esac
 
-# Elsewhere the user installs the packages (README.md, "From source", names
+# Elsewhere the user installs the packages (docs/developing.md names
 # them for Fedora and Arch), and the build's own checks name what is missing.
 if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
   echo "install-deps.sh: no dpkg or apt here; it installs packages only on Debian and its derivatives, so the build goes on with what is installed."
@@ -58,5 +71,18 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# Packages of another architecture (name:arm64) need it added to dpkg's first.
+install_options=()
+architectures=" "
+for package in "${missing[@]}"; do
+  [[ $package == *:* ]] || continue
+  architecture=${package##*:}
+  install_options=(--no-remove)
+  [[ $architectures != *" $architecture "* ]] || continue
+  architectures+="$architecture "
+  [ "$architecture" = "$(dpkg --print-architecture)" ] ||
+    dpkg --print-foreign-architectures | grep -qxF -e "$architecture" ||
+    { echo "Adding the $architecture architecture to dpkg"; dpkg --add-architecture "$architecture"; }
+done
 apt-get -o DPkg::Lock::Timeout=600 update -qq
-apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${install_options[@]}" "${missing[@]}" >/dev/null

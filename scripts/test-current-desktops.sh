@@ -1,29 +1,26 @@
 #!/usr/bin/env bash
 # The Wayland compositor tests (tests/wayland), and the tests of Brantivo's
 # key on sway, KWin (Plasma 6's global shortcuts), labwc and Hyprland
-# (tests/desktops), on the desktops as Debian testing ships them today:
-# sway, KWin, mutter, labwc, weston, cage, phoc and, where testing has them,
-# wayfire and Hyprland, each with its Xwayland and without it, in a Debian testing root made with debootstrap, where Brantivo
-# is built from the source tree. Debian 12's compositors, which `make test`
-# runs, offer only the wlr data-control protocol; KDE Plasma 6.5 offers only
-# the ext one, sway 1.11, labwc and phoc both: this is where the ext path
-# meets real compositors.
-# Testing changes daily, so this is not part of `make test`.
+# (tests/desktops), on the desktops as Debian testing ships them today, each
+# compositor with its Xwayland and without it, in a Debian testing root where
+# Brantivo is built from the source tree: Debian 12's compositors, which
+# `make test` runs, offer only the wlr data-control protocol, and this is
+# where the ext one meets real compositors; labwc and Plasma 6's global
+# shortcuts are only here. Testing changes daily, so this is not part of
+# `make test`.
 #
-# Usage: test-current-desktops.sh [DIR [SOURCE]]
-#   DIR     where the root, the build and the report live (default:
-#           build-current-desktops in the checkout this script is in); the
-#           root is made on the first run and brought up to date on later ones
-#   SOURCE  the source tree to build (default: the checkout this script is in)
-# JOBS sets the build's parallel jobs (default: every processor). HEAVY_LOCK,
-# when set, names a file held with flock during the build and the tests, for
-# machines whose heavy jobs take turns.
-#
-# Needs root (debootstrap, chroot, mounts) and a Debian mirror: MIRROR, or
-# else the one this machine's apt takes Debian's packages from. Exit status:
-# 0 when every compositor passed, non-zero otherwise.
+# Usage: test-current-desktops.sh [DIR [SOURCE]]   (described below). Needs
+# root and a Debian mirror (MIRROR, or this machine's apt's). Exit status: 0
+# when every compositor passed, non-zero otherwise.
 set -euo pipefail
 
+# DIR is where the root, the build and the report live (default:
+# build-current-desktops in this checkout); the root is made with debootstrap
+# on the first run and brought up to date on later ones. SOURCE is the source
+# tree to build (default: this checkout). JOBS sets the build's parallel jobs
+# (default: every processor). HEAVY_LOCK, when set, names a file held with
+# flock during the build and the tests, for machines whose heavy jobs take
+# turns.
 checkout=$(cd "$(dirname "$0")/.." && pwd)
 dir=$(realpath -m "${1:-$checkout/build-current-desktops}")
 source_tree=$(cd "${2:-$checkout}" && pwd)
@@ -49,9 +46,8 @@ desktop_packages=(sway kwin-wayland mutter labwc weston cage phoc xwayland
   wl-clipboard wtype xclip x11-utils xvfb xdotool dbus-daemon python3-dbus util-linux passwd iproute2 procps
   plasma-wayland-protocols kglobalacceld
   libgl1-mesa-dri libgtest-dev libgmock-dev)
-# Compositors that testing may be without for a while (wayfire is not in it
-# as of January 2027): installed where testing has them; their tests say
-# "not installed" otherwise.
+# Compositors that testing may be without for a while: installed where
+# testing has them; their tests say "not installed" otherwise.
 optional_packages=(wayfire hyprland)
 
 unmount_on_exit

@@ -1,28 +1,15 @@
 #!/usr/bin/env bash
 # The README's first command as a newcomer types it: a fresh git clone and
-# `make run`, as root, in a minimal Debian 12 root made with debootstrap that
-# holds only build-essential, cmake, git and GoogleTest (libgtest-dev), as
-# developers' and CI's machines do; then `make install PREFIX=...` there.
-# Passes when make run exits 0, its demonstration shows the watch URL on the
-# clipboard and the high tone and its configure names the test packages it
-# lacks; when the tests' configure without those packages (BRANTIVO_TESTS=ON,
-# as make test asks) fails and names one; and when the program and its files
-# are installed and `brantivo --version` runs.
-# Prints how long make run took.
+# `make run`, as root, in a minimal Debian 12 root that holds only
+# build-essential, cmake, git and GoogleTest, as developers' and CI's machines
+# do; then `make install PREFIX=...` there. `make install` in the untouched
+# clone must first stop at the configure step, naming a missing package,
+# having installed nothing. Prints how long make run took.
 #
-# Usage: test-fresh-clone.sh [COMMIT]
-#   COMMIT  the commit cloned (default: HEAD of the checkout this script is
-#           in); only committed work is seen, as by anyone who clones it
-# The pristine root is made on the first run and kept in BRANTIVO_FRESH_ROOT
-# (default /var/cache/brantivo-fresh-clone), outside every checkout. Each
-# check runs in an overlay on it, thrown away before the next, so that what a
-# check installs never hides a missing install step from the next one; only
-# the packages apt downloads are kept (in archives/), which saves their
-# download.
-#
-# Needs root (debootstrap, chroot, mounts) and a Debian mirror: MIRROR, or
-# else the one this machine's apt takes Debian's packages from. Exit status:
-# 0 when every check passed, 1 when one failed, 2 when it could not run.
+# Usage: test-fresh-clone.sh [COMMIT]   (default: HEAD of this checkout; only
+# committed work is seen). Needs root and a Debian mirror (MIRROR, or this
+# machine's apt's). Exit status: 0 when every check passed, 1 when one
+# failed, 2 when it could not run.
 set -euo pipefail
 
 checkout=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,43 +33,13 @@ commit=$(git -C "$checkout" rev-parse --verify --quiet "${1:-HEAD}^{commit}") ||
 . "$checkout/scripts/debian-root.sh"
 choose_debian_mirror
 
-mkdir -p "$cache"
-# One check at a time in this root. Nothing run inside it inherits the lock
-# (9>&-): a process left behind there would hold it for good.
-exec 9>"$cache/lock"
-flock -n 9 || { echo "waiting for the check already running in $cache"; flock 9; }
-unmount_on_exit
+lock_cache
 
-# --- The pristine root, made once ------------------------------------------------
+# --- The pristine root, made once, and this check's overlay on it ---------------
 
-# The root is remade when what it should hold changes.
-made_for="$suite ${developer_packages[*]}"
-# What a check killed outright left running and mounted goes first.
-if [ -d "$root" ]; then
-  stop_processes_in_root
-  unmount_all
-fi
-if [ "$(cat "$cache/pristine.made" 2>/dev/null)" != "$made_for" ]; then
-  echo "== making a Debian 12 root with ${developer_packages[*]} in $pristine (debootstrap --variant=minbase)"
-  rm -f "$cache/pristine.made"
-  rm -rf --one-file-system "$pristine"
-  start=$(date +%s)
-  debootstrap --variant=minbase --include="$(IFS=,; echo "${developer_packages[*]}")" \
-    "$suite" "$pristine" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
-    { tail -n 20 "$cache/debootstrap.log"; echo "debootstrap failed; its log: $cache/debootstrap.log"; exit 2; }
-  rm -rf "$pristine"/var/cache/apt/archives/*.deb
-  echo "$made_for" >"$cache/pristine.made"
-  echo "   made in $(($(date +%s) - start)) s"
-fi
-
-# --- This check's root: the pristine one under a fresh overlay -------------------
-
-rm -rf --one-file-system "$cache/changes" "$cache/overlay-work"
-mkdir -p "$cache/changes" "$cache/overlay-work" "$cache/archives" "$root"
-mount -t overlay overlay -o "lowerdir=$pristine,upperdir=$cache/changes,workdir=$cache/overlay-work" "$root"
-mount_system_folders
-mount_in /var/cache/apt/archives --bind "$cache/archives"
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+make_pristine_root "$suite ${developer_packages[*]}" "a Debian 12 root with ${developer_packages[*]}" \
+  --variant=minbase --include="$(IFS=,; echo "${developer_packages[*]}")"
+mount_fresh_overlay
 
 # The commit as a server would offer it: its history, nothing uncommitted.
 git init -q --bare -b main "$root/srv/brantivo.git"
@@ -104,8 +61,32 @@ fail() {
 }
 pass() { echo "ok     $1"; }
 
+# It passes when make run exits 0, its demonstration shows the watch URL on the
+# clipboard and the high tone, and its configure names the test packages it
+# lacks; when the tests' configure without those packages (BRANTIVO_TESTS=ON,
+# as make test asks) fails and names one; and when the program and its files
+# are installed and `brantivo --version` runs.
 echo "== $(git -C "$checkout" log -1 --format='%h %s' "$commit" | cut -c1-100)"
 in_root git clone -q /srv/brantivo.git /root/brantivo 9>&-
+
+# make install installs the project's files only: without the build's packages
+# it stops at the configure step, which names one, and installs no package.
+installed_packages() { in_root dpkg-query -W -f='${Package}\n' 9>&- | sort; }
+packages_before=$(installed_packages)
+early_install_status=0
+run_logged "make install without the build's packages" make install PREFIX=$prefix || early_install_status=$?
+early_install_log=$(sed -n "/^== make install without the build's packages/,\$p" "$log")
+missing_named=$(grep -m 1 -oE 'Could NOT find [A-Za-z0-9_]+|No package .[A-Za-z0-9_.+-]+. found' <<<"$early_install_log" || true)
+if [ $early_install_status -ne 0 ] && [ -n "$missing_named" ] && grep -q "sudo make deps" <<<"$early_install_log"; then
+  pass "make install without the build's packages stops at the configure step ($missing_named)"
+else
+  fail "make install without the build's packages stops at the configure step and names one (exit status $early_install_status)"
+  tail -n 20 <<<"$early_install_log"
+fi
+if [ "$(installed_packages)" == "$packages_before" ]; then pass "make install installed no package"; else
+  fail "make install installed packages: $(comm -13 <(echo "$packages_before") <(installed_packages) | xargs)"; fi
+if [ ! -e "$root$prefix" ]; then pass "make install installed no file when it stopped"; else
+  fail "make install left $prefix behind when it stopped"; fi
 
 start=$(date +%s%N)
 run_status=0

@@ -1,14 +1,14 @@
 // The clipboard's calls as the program makes them (clipboard.hpp): each system
-// reads and writes (system.hpp), and here the text the clipboard
-// held before the run's write is kept, so that a run that fails after writing
-// can leave the clipboard as it was (service.hpp).
+// reads and writes (systems.hpp), and here the text the clipboard held before
+// the run's write is kept, so that a run that fails after writing can leave
+// the clipboard as it was (put_back_user_text, start_and_end.hpp).
 //
 // The run reads and writes on its own thread; the end puts the text back on
 // the supervising thread once the run's thread has parked for good.
 
 #include "clipboard.hpp"
-#include "service.hpp"
-#include "system.hpp"
+#include "start_and_end.hpp"
+#include "systems.hpp"
 
 #include "runtime/start_up_order.hpp"
 
@@ -55,14 +55,14 @@ bool write_clipboard_text(std::string_view text)
 {
     if (!written && !user_text_kept) {
         // The window's start-up must not wait for this write in turn.
-        let_start_ups_go_on();
+        release_start_ups();
         if (!wait_until_window_is_up())
             return false;
     }
     const bool done = write_system_clipboard(text);
     // The clipboard work the user waits for is over: the sound's and the
     // window's start-ups need not leave it the processor any longer.
-    let_start_ups_go_on();
+    release_start_ups();
     written = written || done;
     return done;
 }

@@ -1,18 +1,7 @@
-// COMPOUND_TEXT into UTF-8 (see compound_text.hpp).
-//
-// A compound text without escape sequences is ISO 8859-1 throughout, and is
-// converted here byte by byte, whatever its size. Any other
-// goes through Xlib's converter, which knows the character sets a compound
-// text may switch to. That converter takes some 15 to 25 ns a byte and cannot
-// be interrupted, so that it takes texts of up to 4 MiB only (a tenth of a
-// second): a larger compound text that switches character sets reads as no
-// text, and a close request never waits long for a conversion.
-//
-// Xlib's conversion into UTF-8 gives the same result in every locale, the C
-// locale Brantivo runs in among them (it never calls setlocale): it needs no
-// locale files, and loads no library. Its conversion into the locale's own
-// encoding (XmbTextPropertyToTextList) would, in the C locale, drop every
-// character beyond ISO 8859-1.
+// COMPOUND_TEXT into UTF-8 (see compound_text.hpp). A compound text without
+// escape sequences is ISO 8859-1 throughout, and is converted here byte by
+// byte, whatever its size; any other goes through Xlib's converter, which
+// knows the character sets a compound text may switch to.
 
 #include "compound_text.hpp"
 
@@ -27,6 +16,9 @@
 
 namespace {
 
+// Xlib's converter cannot be interrupted, so that it takes texts of up to this
+// size only: a larger compound text that switches character sets reads as no
+// text, and a close request never waits long for a conversion.
 constexpr std::size_t largest_switching_text = std::size_t{4} << 20;
 
 // How much of a text is converted between two looks at the end of the
@@ -85,6 +77,11 @@ bool latin1_to_utf8(std::string& text)
     return true;
 }
 
+// Xlib's conversion into UTF-8 gives the same result in every locale, the C
+// locale Brantivo runs in among them (it never calls setlocale): it needs no
+// locale files, and loads no library. Its conversion into the locale's own
+// encoding (XmbTextPropertyToTextList) would, in the C locale, drop every
+// character beyond ISO 8859-1.
 bool convert_with_xlib(Display* display, Atom compound_text, std::string& text)
 {
     if (text.size() > largest_switching_text)

@@ -81,6 +81,29 @@ void on_offer_type(void* data, wl_proxy*, const char* mime_type)
 
 const data_offer_listener offer_listener{on_offer_type};
 
+void on_data_offer(void* data, wl_proxy*, wl_proxy* proxy)
+{
+    take_offer(static_cast<selection_watch*>(data)->offers, proxy);
+}
+
+void on_selection(void* data, wl_proxy*, wl_proxy* proxy)
+{
+    auto& watch = *static_cast<selection_watch*>(data);
+    watch.selection = proxy;
+    watch.announced = true;
+}
+
+void on_finished(void* data, wl_proxy*)
+{
+    static_cast<selection_watch*>(data)->finished = true;
+}
+
+void on_primary_selection(void*, wl_proxy*, wl_proxy*)
+{
+}
+
+const data_device_listener selection_listener{on_data_offer, on_selection, on_finished, on_primary_selection};
+
 } // namespace
 
 bool connect_data_control(data_control_connection& connection, steady::time_point deadline, std::string* why)
@@ -209,4 +232,30 @@ void listen_to_source(wl_proxy* source, const data_source_listener* listener, vo
 void listen_to_offer(wl_proxy* offer, const data_offer_listener* listener, void* data)
 {
     wl_proxy_add_listener(offer, reinterpret_cast<void (**)(void)>(const_cast<data_offer_listener*>(listener)), data);
+}
+
+wl_proxy* watch_selection(const data_control_connection& connection, selection_watch& watch)
+{
+    wl_proxy* device = get_data_device(connection);
+    if (device)
+        listen_to_device(device, &selection_listener, &watch);
+    return device;
+}
+
+void end_selection_watch(wl_proxy* device, selection_watch& watch)
+{
+    for (const auto& offer : watch.offers)
+        destroy_offer(offer->proxy);
+    watch.offers.clear();
+    watch.selection = nullptr;
+    destroy_device(device);
+}
+
+const data_offer* selected_offer(const selection_watch& watch)
+{
+    for (const auto& offer : watch.offers) {
+        if (watch.selection && offer->proxy == watch.selection)
+            return offer.get();
+    }
+    return nullptr;
 }

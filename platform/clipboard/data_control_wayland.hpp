@@ -1,16 +1,13 @@
 #pragma once
 
-// The compositor's data-control protocol, the one way a Wayland client that
-// has no keyboard focus can read and set the clipboard (Brantivo's window
-// seldom has it: sway and KWin let a client without focus through to the
-// Wayland clipboard only this way). Two protocols carry it, alike but for their
-// names: ext_data_control_v1 (wayland-protocols, KWin 6, wlroots 0.19) and the
-// older zwlr_data_control_unstable_v1 (wlroots, KWin 5). Their requests,
-// events and arguments come in the same order, so one code path serves both:
-// the calls here take the proxies of either and only the interfaces differ.
-//
-// The compositor is another program and may be slow or gone: every wait here
-// has a deadline, and a failed connection reads as "no clipboard".
+// The compositor's data-control protocol, the one way a Wayland client
+// without the keyboard focus (Brantivo's window seldom has it) can read and
+// set the clipboard. Two protocols carry it, alike but for their names:
+// ext_data_control_v1 (KWin 6, wlroots 0.19) and the older
+// zwlr_data_control_unstable_v1 (wlroots, KWin 5). Their messages come in the
+// same order, so the calls here take the proxies of either. The compositor
+// may be slow or gone: every wait has a deadline, and a failed connection
+// reads as "no clipboard".
 
 #include "deadline.hpp"
 
@@ -99,3 +96,23 @@ struct data_offer_listener {
 void listen_to_device(wl_proxy* device, const data_device_listener* listener, void* data);
 void listen_to_source(wl_proxy* source, const data_source_listener* listener, void* data);
 void listen_to_offer(wl_proxy* offer, const data_offer_listener* listener, void* data);
+
+// The seat's selection as a reader follows it on a data device of its own:
+// the offers the device announced, the one the selection names (null for
+// none), whether the selection was announced, and whether the compositor has
+// finished the device.
+struct selection_watch {
+    std::vector<std::unique_ptr<data_offer>> offers;
+    wl_proxy* selection = nullptr;
+    bool announced = false;
+    bool finished = false;
+};
+
+// Makes a data device on `connection` that reports into `watch` from now on;
+// nullptr when none can be made. end_selection_watch destroys the device and
+// the offers it announced.
+wl_proxy* watch_selection(const data_control_connection& connection, selection_watch& watch);
+void end_selection_watch(wl_proxy* device, selection_watch& watch);
+
+// The announced offer the selection names; nullptr for none.
+const data_offer* selected_offer(const selection_watch& watch);

@@ -10,10 +10,10 @@
 // once it has taken nothing for a while, or sooner when a new reader needs
 // its place.
 
-#include "backends_unix.hpp"
 #include "data_control_wayland.hpp"
 #include "keeper_channel.hpp"
 #include "latin1.hpp"
+#include "systems.hpp"
 
 #include "runtime/wayland/exchange_wayland.hpp"
 

@@ -5,10 +5,10 @@
 // (the texts are in the system's text encoding already), STRING in ISO 8859-1
 // where the text fits in it, large answers by INCR.
 
-#include "backends_unix.hpp"
 #include "keeper_channel.hpp"
 #include "latin1.hpp"
 #include "selection_x11.hpp"
+#include "systems.hpp"
 
 #include <X11/Xatom.h>
 

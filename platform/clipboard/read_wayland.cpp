@@ -1,24 +1,14 @@
-// Reading the clipboard through the compositor's data-control protocol.
-//
-// A data-control device announces the seat's current selection as soon as it
-// is made: an offer with the types it can be had in, or none (which KWin 5
-// says by saying nothing). The text is
-// asked for in the most preferred text type the offer has, and arrives
-// through a pipe from the program that owns the selection; that program is
-// read under the same limits as an X11 owner (read_limits.hpp). A
-// refusal, an offer without text, a failed connection or a silent compositor
-// all read as the empty text.
-//
-// Reads come from one thread (the run's). The connection is made where the
-// clipboard's place is chosen, before any thread exists
-// (wayland_data_control_available), and made anew by the read after one
-// that dropped it.
+// Reading the clipboard through the compositor's data-control protocol. The
+// text comes through a pipe from the program that owns the selection, read
+// under the same limits as an X11 owner (read_limits.hpp); a refusal, an
+// offer without text, a failed connection or a silent compositor all read as
+// the empty text. Reads come from the run's thread alone.
 
 #include "arriving_text.hpp"
-#include "backends_unix.hpp"
 #include "data_control_wayland.hpp"
 #include "read_limits.hpp"
-#include "service.hpp"
+#include "start_and_end.hpp"
+#include "systems.hpp"
 
 #include <wayland-client.h>
 
@@ -38,36 +28,6 @@ namespace {
 constexpr auto connect_deadline = std::chrono::seconds(1);
 
 data_control_connection the_connection;
-
-struct selection_watch {
-    std::vector<std::unique_ptr<data_offer>> offers;
-    wl_proxy* selection = nullptr;
-    bool announced = false; // the selection event came (its offer may be none)
-    bool finished = false;
-};
-
-void on_data_offer(void* data, wl_proxy*, wl_proxy* proxy)
-{
-    take_offer(static_cast<selection_watch*>(data)->offers, proxy);
-}
-
-void on_selection(void* data, wl_proxy*, wl_proxy* proxy)
-{
-    auto& watch = *static_cast<selection_watch*>(data);
-    watch.selection = proxy;
-    watch.announced = true;
-}
-
-void on_finished(void* data, wl_proxy*)
-{
-    static_cast<selection_watch*>(data)->finished = true;
-}
-
-void on_primary_selection(void*, wl_proxy*, wl_proxy*)
-{
-}
-
-const data_device_listener device_listener{on_data_offer, on_selection, on_finished, on_primary_selection};
 
 // The first text type in order of preference that the offer has.
 const char* text_type_of(const data_offer& selected)
@@ -153,15 +113,15 @@ bool receive_text_as(const data_offer& selected, const char* type, std::string& 
 std::string read_selection()
 {
     selection_watch watch;
-    wl_proxy* device = get_data_device(the_connection);
+    wl_proxy* device = watch_selection(the_connection, watch);
     if (!device)
         return {};
-    listen_to_device(device, &device_listener, &watch);
-    // The compositor announces the selection while it makes the device, but
-    // KWin 5 announces nothing when the clipboard is empty: once a round trip
-    // sent after the device is back, no announcement means no selection,
-    // rather than a compositor that has not got there yet. (The round trip
-    // goes before the connection may be dropped below.)
+    // The compositor announces the selection while it makes the device: an
+    // offer with the types it can be had in, or none, but KWin 5 announces
+    // nothing when the clipboard is empty. Once a round trip sent after the
+    // device is back, no announcement means no selection, rather than a
+    // compositor that has not got there yet. (The round trip goes before the
+    // connection may be dropped below.)
     std::string text;
     read_limits limits;
     bool answered = false;
@@ -172,16 +132,11 @@ std::string read_selection()
         });
     }
     bool healthy = answered;
-    if (answered && watch.selection) {
-        const auto selected = std::find_if(watch.offers.begin(), watch.offers.end(),
-                                           [&watch](const auto& o) { return o->proxy == watch.selection; });
-        const char* type = selected != watch.offers.end() ? text_type_of(**selected) : nullptr;
-        if (type && !receive_text_as(**selected, type, text, healthy))
-            text.clear();
-    }
-    for (const auto& o : watch.offers)
-        destroy_offer(o->proxy);
-    destroy_device(device);
+    const data_offer* selected = answered ? selected_offer(watch) : nullptr;
+    const char* type = selected ? text_type_of(*selected) : nullptr;
+    if (type && !receive_text_as(*selected, type, text, healthy))
+        text.clear();
+    end_selection_watch(device, watch);
     if (!healthy || wl_display_flush(the_connection.display) < 0) {
         // A compositor that failed us once gets a new connection next time;
         // late answers on the old one cannot be taken for new ones.
@@ -192,14 +147,17 @@ std::string read_selection()
 
 } // namespace
 
-bool wayland_data_control_available(std::string* why)
+// The connection is made where the supervisor chooses the window system,
+// before any thread exists, and made anew by the read after one that dropped
+// it.
+bool compositor_offers_data_control(std::string* why)
 {
     return connect_data_control(the_connection, steady::now() + connect_deadline, why);
 }
 
 std::string read_wayland_clipboard()
 {
-    if (!the_connection.display && !wayland_data_control_available())
+    if (!the_connection.display && !compositor_offers_data_control())
         return {};
     return read_selection();
 }

@@ -1,49 +1,18 @@
 // Reading the X clipboard: the CLIPBOARD selection, the one Ctrl+C and
-// Ctrl+V use.
-//
-// X keeps no clipboard contents of its own: a selection's text lives in the
-// client that owns it and is handed over on request. Reading asks the owner
-// for the text over a connection of our own (the window toolkit's connection
-// belongs to the main thread), within the limits of every clipboard read: an
-// owner may never answer, as a clipboard another program holds open reads as
-// empty, or may never stop sending.
-//
-// The text is asked for as UTF8_STRING first. The usual owners (toolkits,
-// browsers, xclip) have it, so that a read costs them one request; only an
-// owner that refuses it is asked for its TARGETS, and then for the best text
-// type among them (text_types_x11.hpp). An owner that does not answer TARGETS
-// is asked for STRING.
-//
-// While the read runs, the owner's window is watched: an owner that ends
-// (killed, or closed in the middle of a long text) has its windows
-// destroyed, and the read gives up at once instead of waiting out the
-// owner's silence. The core protocol tells of it (StructureNotify on the
-// window, which any client may select); the XFixes extension would tell no
-// more that matters here, and would cost a library to load. The watch costs
-// two looks at the clipboard's owner, round trips to the server alone of some
-// 35 us: one before the first request, one while the owner works on it.
-//
-// On a Wayland desktop the X server is Xwayland, and the compositor's window
-// manager hands the desktop's clipboard to it. wlroots' does so only while an
-// X11 window has the keyboard focus (cage, which offers no data-control, and
-// Brantivo therefore uses X11 there): at the start the clipboard has no text,
-// though the user copied one (no owner, or the window manager's, which offers
-// no text until then). There a read that found no text lets the window come
-// up (the compositor gives it the focus) and asks again for a moment after
-// the window is up; elsewhere a clipboard without text is so at once.
-//
-// Reads come from one thread (the run's), which the state here belongs to; it
-// needs no locks.
+// Ctrl+V use. X keeps no clipboard contents of its own: the owner hands its
+// text over on request, here over a connection of our own (the toolkit's
+// belongs to the main thread), within the limits of every clipboard read, for
+// an owner may never answer or never stop sending. Reads come from the run's
+// thread alone, which the state here belongs to; it needs no locks.
 
 #include "arriving_text.hpp"
-#include "backends_unix.hpp"
 #include "read_limits.hpp"
 #include "selection_x11.hpp"
+#include "start_and_end.hpp"
+#include "systems.hpp"
 #include "text_types_x11.hpp"
 #include "clock.hpp"
 #include "runtime/start_up_order.hpp"
-#include "runtime/wayland/connect_wayland.hpp"
-#include "runtime/x11/display_x11.hpp"
 #include "runtime/x11/errors_x11.hpp"
 
 #include <X11/Xatom.h>
@@ -82,15 +51,18 @@ struct reader {
 
 reader the_reader;
 
+// The connection the supervisor opened at the start, until the first read
+// takes it over: given before the run's thread starts, and then the thread's.
+Display* start_up_display = nullptr;
+
 bool connect_reader()
 {
     if (the_reader.display)
         return true;
-    // The runtime's start opened the display already; a program on the
-    // clipboard alone, or a read after one that gave up, opens its own.
-    Display* display = take_start_up_display();
-    if (!display)
-        display = open_clipboard_display();
+    // A program on the clipboard alone, or a read after one that gave up,
+    // opens a connection of its own.
+    Display* display = start_up_display ? start_up_display : open_clipboard_display();
+    start_up_display = nullptr;
     if (!display)
         return false;
     set_reader_connection(display);
@@ -108,6 +80,13 @@ void drop_reader()
     the_reader = {};
 }
 
+// While the read runs, the owner's window is watched: an owner that ends
+// (killed, or closed in the middle of a long text) has its windows destroyed,
+// and the read gives up at once instead of waiting out the owner's silence.
+// The core protocol tells of it (StructureNotify on the window, which any
+// client may select); the XFixes extension would tell no more that matters
+// here, and would cost a library to load.
+//
 // Learns who owns the clipboard and watches its window before anything is
 // asked of it, so that no end of the window can pass unseen. False when the
 // clipboard has no owner.
@@ -284,9 +263,13 @@ outcome ask_for_targets(read_limits& limits, std::vector<Atom>& offered)
     return outcome::received;
 }
 
-// All the targets an owner is asked for share the read's limits: one that
-// answers TARGETS and then nothing gives up a second after the start, as one
-// silent from the start does.
+// The text is asked for as UTF8_STRING first: the usual owners (toolkits,
+// browsers, xclip) have it, so that a read costs them one request. Only an
+// owner that refuses it is asked for its TARGETS, and then for the best text
+// type among them (text_types_x11.hpp); one that does not answer TARGETS is
+// asked for STRING. All the targets an owner is asked for share the read's
+// limits: one that answers TARGETS and then nothing gives up a second after
+// the start, as one silent from the start does.
 outcome read_text(read_limits& limits, std::string& text)
 {
     if (!watch_owner())
@@ -309,19 +292,18 @@ outcome read_text(read_limits& limits, std::string& text)
     return outcome::refused;
 }
 
-// In a Wayland session the X display is the session's Xwayland. (Xwayland
-// before 23.1 names itself nowhere, through no extension of its own.)
-bool on_xwayland()
-{
-    return !compositor_name().empty();
-}
-
-// On Xwayland, after a read that found no text: the read again once the
-// window is up and has the focus (see the top of this file).
+// On a Wayland session's Xwayland the compositor's window manager hands the
+// desktop's clipboard to X11; wlroots' does so only while an X11 window has
+// the keyboard focus (cage, which offers no data-control, so that Brantivo
+// uses X11 there). At the start the clipboard then has no text, though the
+// user copied one: no owner, or the window manager's, which offers no text
+// until then. So after a read that found no text the window may come up (the
+// compositor gives it the focus), and the read asks again for a moment after
+// it is up.
 outcome read_text_with_the_focus(read_limits& limits, std::string& text)
 {
     // The window's start-up must not wait for this read in turn.
-    let_start_ups_go_on();
+    release_start_ups();
     if (!wait_until_window_is_up())
         return outcome::refused;
     const std::int64_t until = runtime_milliseconds() + focus_text_wait_ms;
@@ -335,7 +317,12 @@ outcome read_text_with_the_focus(read_limits& limits, std::string& text)
 
 } // namespace
 
-std::string read_x11_clipboard()
+void use_x_display_for_reads(Display* display)
+{
+    start_up_display = display;
+}
+
+std::string read_x11_clipboard(bool on_xwayland)
 {
     if (!connect_reader())
         return {};
@@ -344,7 +331,7 @@ std::string read_x11_clipboard()
     outcome result;
     try {
         result = read_text(limits, text);
-        if (result == outcome::refused && on_xwayland())
+        if (result == outcome::refused && on_xwayland)
             result = read_text_with_the_focus(limits, text);
     } catch (const std::bad_alloc&) {
         // Memory ran out while the text came, in Xlib or here: as when the

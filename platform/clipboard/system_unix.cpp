@@ -1,12 +1,13 @@
-// The clipboard on Unix desktops: reads go to the window system's backend,
-// writes to the keeper process, which is forked here at start-up.
+// The clipboard on Unix desktops: reads go to the chosen window system's
+// reader, writes to the keeper process, which is forked here at start-up.
 
-#include "backends_unix.hpp"
 #include "clipboard.hpp"
 #include "keeper_channel.hpp"
 #include "selection_x11.hpp"
-#include "service.hpp"
-#include "system.hpp"
+#include "start_and_end.hpp"
+#include "systems.hpp"
+
+#include "runtime/wayland/connect_wayland.hpp"
 
 #include <csignal>
 #include <fcntl.h>
@@ -35,14 +36,14 @@ int detach(int channel)
 }
 
 // Where the clipboard is, settled once at the start.
-bool on_wayland = false;
+window_system chosen_system = window_system::x11;
 
 [[noreturn]] void run_keeper(int channel)
 {
     // Whatever happens, the forked copy of Brantivo must never return into
     // the program's code, nor run its exit handlers.
     try {
-        if (on_wayland)
+        if (chosen_system == window_system::wayland)
             keep_wayland_clipboard(detach(channel));
         keep_x11_clipboard(detach(channel));
     } catch (...) {
@@ -70,35 +71,29 @@ void start_keeper()
     keeper_channel = ends[0];
 }
 
+// For a program on the clipboard alone, the clipboard chooses as the runtime's
+// supervisor does.
+window_system choose_for_clipboard_alone(const char* display)
+{
+    if (!display && compositor_offers_data_control())
+        return window_system::wayland;
+    return compositor_name().empty() ? window_system::x11 : window_system::xwayland;
+}
+
 } // namespace
 
-// The compositor's clipboard, through its data-control protocol, where it
-// offers one (sway, KWin: they pass the clipboard between Wayland and X11
-// only while an X11 window has the focus), else the X server's. A display
-// named with -display is an X display and always X11.
-clipboard_system choose_clipboard_system(const char* display, std::string* why_not_wayland)
-{
-    return !display && wayland_data_control_available(why_not_wayland) ? clipboard_system::wayland
-                                                                       : clipboard_system::x11;
-}
-
-void start_clipboard_service(const char* display, clipboard_system system)
+void start_clipboard_service(const char* display, window_system system)
 {
     set_clipboard_display_name(display);
-    if (system == clipboard_system::any)
-        system = choose_clipboard_system(display);
-    on_wayland = system == clipboard_system::wayland;
+    chosen_system = system == window_system::any ? choose_for_clipboard_alone(display) : system;
     start_keeper();
-}
-
-bool clipboard_on_wayland()
-{
-    return on_wayland;
 }
 
 std::string read_system_clipboard()
 {
-    return on_wayland ? read_wayland_clipboard() : read_x11_clipboard();
+    if (chosen_system == window_system::wayland)
+        return read_wayland_clipboard();
+    return read_x11_clipboard(chosen_system == window_system::xwayland);
 }
 
 bool write_system_clipboard(std::string_view text)

@@ -1,23 +1,13 @@
 // The clipboard on Windows: the system's own, in its ANSI text format
-// (CF_TEXT). Windows keeps the text itself after Brantivo has exited.
-//
-// A read keeps the limits every clipboard read keeps (read_limits.hpp).
-// The clipboard is the system's, but its text may still live in another
-// program: an owner with delayed rendering puts only the name of its format
-// on the clipboard and hands the text over when asked. GetClipboardData asks
-// it and waits for it without a limit, and all that time the reader holds the
-// clipboard open, which locks every other program out of it. So the read asks
-// the owner itself, without waiting inside the call, watches for the answer
-// within its limits, and calls GetClipboardData only once the owner has
-// answered; when the limits run out, it closes the clipboard and the text
-// counts as none.
-//
-// Reads and writes come from one thread (the run's), which the state here
-// belongs to; it needs no locks.
+// (CF_TEXT), which keeps the text itself after Brantivo has exited. A read
+// keeps the limits of every clipboard read (read_limits.hpp), also against an
+// owner with delayed rendering, which GetClipboardData would wait for without
+// a limit while holding the clipboard open. Reads and writes come from the
+// run's thread alone.
 
 #include "clipboard.hpp"
 #include "read_limits.hpp"
-#include "system.hpp"
+#include "systems.hpp"
 
 #include "runtime/run_events.hpp"
 
@@ -67,13 +57,15 @@ void CALLBACK count_answer(HWND, UINT, ULONG_PTR read, LRESULT)
         ++answers;
 }
 
-// Asks the clipboard's owner to render each text format it offers, as
-// GetClipboardData would, and waits for its answers within the read's
-// limits, looking at the program's end all the while. True once the owner has
-// answered them all, or when there is nobody to ask: without an owner, every
-// format holds its data already. A request Windows does not deliver (the
-// owner's window has gone) is left to GetClipboardData, which then finds
-// nothing to wait for.
+// An owner with delayed rendering puts only the name of its format on the
+// clipboard and hands the text over when asked. So the read asks the owner
+// itself to render each text format it offers, as GetClipboardData would,
+// and waits for its answers within the read's limits, looking at the
+// program's end all the while; GetClipboardData is called only once the owner
+// has answered. True once the owner has answered them all, or when there is
+// nobody to ask: without an owner, every format holds its data already. A
+// request Windows does not deliver (the owner's window has gone) is left to
+// GetClipboardData, which then finds nothing to wait for.
 //
 // The owner renders while this thread holds the clipboard open, as it does
 // for GetClipboardData. An owner that answers without rendering is asked once
@@ -141,7 +133,7 @@ std::string copy_text_block(HANDLE block, read_limits& limits)
 } // namespace
 
 // Windows keeps the clipboard's data itself; there is no service to start.
-void start_clipboard_service(const char*, clipboard_system) {}
+void start_clipboard_service(const char*, window_system) {}
 
 std::string read_system_clipboard()
 {

@@ -16,7 +16,7 @@ void raise_error(int code)
         std::fprintf(stderr, "brantivo: error %d\n", code);
     // The end waits for the window's start-up, which need not wait any longer
     // for the run or the sound.
-    let_start_ups_go_on_for_end();
+    release_start_ups_for_end();
     end_with_status(code);
 }
 
@@ -24,12 +24,12 @@ void end_for_lost_display()
 {
     // The window's start-up may have been under way on that display; it can
     // no longer finish, and the end must not wait for it.
-    note_window_start_up_over();
+    note_window_start_up_done();
     end_with_status(lost_display_status);
 }
 
 void end_for_failed_window()
 {
-    note_window_start_up_over();
+    note_window_start_up_done();
     end_with_status(failed_window_status);
 }

@@ -20,9 +20,9 @@ std::atomic<bool> started{false};
 // exit().
 std::mutex& start_up_lock = *new std::mutex;
 std::condition_variable& start_up_changed = *new std::condition_variable;
-bool run_lets_start_ups_go_on = false;
-bool sound_lets_window_start = false;
-bool window_start_up_over = false;
+bool start_ups_released = false;
+bool sound_start_up_done = false;
+bool window_start_up_done = false;
 bool window_up = false;
 
 } // namespace
@@ -37,27 +37,27 @@ bool runtime_has_started()
     return started;
 }
 
-void let_start_ups_go_on()
+void release_start_ups()
 {
     std::lock_guard lock(start_up_lock);
-    if (run_lets_start_ups_go_on)
+    if (start_ups_released)
         return;
-    run_lets_start_ups_go_on = true;
+    start_ups_released = true;
     start_up_changed.notify_all();
 }
 
-void note_sound_start_up_over()
+void note_sound_start_up_done()
 {
     std::lock_guard lock(start_up_lock);
-    sound_lets_window_start = true;
+    sound_start_up_done = true;
     start_up_changed.notify_all();
 }
 
-void let_start_ups_go_on_for_end()
+void release_start_ups_for_end()
 {
     std::lock_guard lock(start_up_lock);
-    run_lets_start_ups_go_on = true;
-    sound_lets_window_start = true;
+    start_ups_released = true;
+    sound_start_up_done = true;
     start_up_changed.notify_all();
 }
 
@@ -76,33 +76,33 @@ void wait_within_start_up_limit(condition may_start)
 
 void wait_until_sound_may_start()
 {
-    wait_within_start_up_limit([] { return run_lets_start_ups_go_on; });
+    wait_within_start_up_limit([] { return start_ups_released; });
 }
 
 void wait_until_window_may_start()
 {
-    wait_within_start_up_limit([] { return run_lets_start_ups_go_on && sound_lets_window_start; });
+    wait_within_start_up_limit([] { return start_ups_released && sound_start_up_done; });
 }
 
 void note_window_up()
 {
     std::lock_guard lock(start_up_lock);
     window_up = true;
-    window_start_up_over = true;
+    window_start_up_done = true;
     start_up_changed.notify_all();
 }
 
-void note_window_start_up_over()
+void note_window_start_up_done()
 {
     std::lock_guard lock(start_up_lock);
-    window_start_up_over = true;
+    window_start_up_done = true;
     start_up_changed.notify_all();
 }
 
 void wait_for_window_start_up()
 {
     std::unique_lock lock(start_up_lock);
-    start_up_changed.wait(lock, [] { return window_start_up_over; });
+    start_up_changed.wait(lock, [] { return window_start_up_done; });
 }
 
 bool wait_until_window_is_up()
@@ -110,6 +110,6 @@ bool wait_until_window_is_up()
     if (!runtime_has_started())
         return true;
     std::unique_lock lock(start_up_lock);
-    start_up_changed.wait(lock, [] { return window_start_up_over; });
+    start_up_changed.wait(lock, [] { return window_start_up_done; });
     return window_up;
 }

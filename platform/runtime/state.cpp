@@ -74,7 +74,7 @@ void process_events()
 
 void end_program()
 {
-    let_start_ups_go_on_for_end();
+    release_start_ups_for_end();
     if (!runtime_has_started())
         exit_process(0);
     request_end();

@@ -297,13 +297,13 @@ void play_through_device()
     // A run that ended meanwhile has nothing left to play.
     const openal_calls* al = closing_requested() ? nullptr : load_openal();
     if (al == nullptr) {
-        note_sound_start_up_over();
+        note_sound_start_up_done();
         mark_device_gone();
         return;
     }
     device_feeder feeder(*al);
     const bool opened = feeder.open();
-    note_sound_start_up_over();
+    note_sound_start_up_done();
     if (!opened) {
         feeder.close();
         mark_device_gone();
@@ -354,7 +354,7 @@ void close_audio_device()
 
 void play_tone(int frequency_hz, int duration_ticks)
 {
-    let_start_ups_go_on();
+    release_start_ups();
     const std::vector<std::int16_t> tone = tone_samples(frequency_hz, duration_ticks);
     if (tone.empty())
         return;

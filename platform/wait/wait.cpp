@@ -12,6 +12,6 @@ void wait_seconds(double seconds)
     if (!(seconds >= 0 && seconds <= 2147483.647))
         raise_error(illegal_function_call);
     // A waiting run leaves the processor to the sound's and the window's start.
-    let_start_ups_go_on();
+    release_start_ups();
     wait_processing_events(static_cast<std::int64_t>(seconds * 1000.0 + 0.5));
 }

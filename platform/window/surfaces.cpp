@@ -2,8 +2,8 @@
 // into frames: surfaces are made and chosen on the run's thread, rendered on
 // the supervising thread, and their frames shown by the main thread.
 
-#include "hand_off.hpp"
-#include "service.hpp"
+#include "start_and_render.hpp"
+#include "window_loop.hpp"
 #include "window.hpp"
 
 #include "events.hpp"

@@ -2,7 +2,7 @@
 // after the window's creation on the main thread; counting the changes lets
 // the main thread apply whatever came last.
 
-#include "hand_off.hpp"
+#include "window_loop.hpp"
 #include "window.hpp"
 
 #include <mutex>

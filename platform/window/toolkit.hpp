@@ -45,7 +45,7 @@ struct toolkit_calls {
 const toolkit_calls* load_window_toolkit();
 
 // A call of the OpenGL library by name, for a window system's own needs (the
-// X11 backend asks GLX for the current display); nullptr when missing. Only
+// X11 window asks GLX for the current display); nullptr when missing. Only
 // where the library is loaded (toolkit_loaded.cpp), after
 // load_window_toolkit has succeeded.
 void* opengl_call(const char* name);

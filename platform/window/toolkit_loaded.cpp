@@ -1,7 +1,7 @@
 // The window toolkit loaded when the window starts. Linked in, OpenGL's
-// dispatch libraries, freeglut and GLEW cost every start a millisecond or so
-// of mapping and relocation before main, which the clipboard work, the
-// program's point, would wait for; loaded here, they cost it nothing.
+// dispatch libraries, freeglut and GLEW would cost every start their mapping
+// and relocation before main, which the clipboard work, the program's point,
+// would wait for; loaded here, they cost it nothing.
 #include "toolkit.hpp"
 
 #include "runtime/loaded_symbol.hpp"
@@ -19,10 +19,9 @@ const toolkit_calls* load_window_toolkit()
 {
     static toolkit_calls calls;
     // Mesa's software renderer starts a thread per core, and glibc gives each
-    // new thread a heap of its own, reserving 64 MiB of address space apiece:
-    // 2.9 GB in all on 15 cores, where two shared heaps make 0.8 GB. Under a
-    // limit of address space (ulimit -v) the renderer does not survive a
-    // failed reservation, so the window's threads share the heaps there are.
+    // new thread a heap of its own, reserving 64 MiB of address space apiece.
+    // Under a limit of address space (ulimit -v) the renderer does not survive
+    // a failed reservation, so the window's threads share the heaps there are.
     mallopt(M_ARENA_MAX, 2);
     // The names of the libraries the build was made against
     // (CMakeLists.txt beside this file).

@@ -10,7 +10,7 @@
 // the one window and its loop.
 
 #include "options.hpp"
-#include "service.hpp"
+#include "start_and_render.hpp"
 #include "toplevel_wayland.hpp"
 
 #include "runtime/errors.hpp"

@@ -7,7 +7,7 @@
 // in shared-memory buffers (frames_wayland.cpp), and the toplevel with its
 // loop (toplevel_wayland.cpp), which owns the one window.
 
-#include "hand_off.hpp"
+#include "window_loop.hpp"
 #include "xkbcommon.hpp"
 
 #include "xdg-activation-v1-client-protocol.h"

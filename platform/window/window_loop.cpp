@@ -2,7 +2,7 @@
 // compositor's own: each turn it handles the window system's events, then
 // shows the caption and the frame the other threads handed over since.
 
-#include "hand_off.hpp"
+#include "window_loop.hpp"
 
 #include <string>
 

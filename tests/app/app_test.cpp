@@ -19,9 +19,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -38,6 +41,13 @@ using clock_type = std::chrono::steady_clock;
 
 // Registered before GoogleTest's main runs the tests.
 const bool private_display = (use_test_display_for_all_tests(), true);
+
+// The program under test: this build's, or the one BRANTIVO_UNDER_TEST names
+// (make test-arm64 runs the arm64 build's under emulation).
+const std::string brantivo_exe = [] {
+    const char* named = std::getenv("BRANTIVO_UNDER_TEST");
+    return std::string(named && *named ? named : BRANTIVO_EXE);
+}();
 
 std::string read_text(const fs::path& path)
 {
@@ -90,7 +100,7 @@ protected:
     // it is up, and is given the moment just before it was started.
     using while_running = std::function<void(clock_type::time_point started)>;
     finished_run run_over(const std::string& text, const while_running& during = {},
-                          const std::vector<std::string>& command = {BRANTIVO_EXE})
+                          const std::vector<std::string>& command = {brantivo_exe})
     {
         put_clipboard(text);
         EXPECT_EQ(clipboard(), text.substr(0, text.find('\0'))) << "xclip did not take the text";
@@ -100,7 +110,7 @@ protected:
     // Runs `command` over whatever the clipboard holds, with the descriptors
     // in `closed` closed.
     finished_run run_brantivo(const while_running& during = {},
-                              const std::vector<std::string>& command = {BRANTIVO_EXE},
+                              const std::vector<std::string>& command = {brantivo_exe},
                               const std::vector<int>& closed = {})
     {
         finished_run result;
@@ -367,13 +377,57 @@ TEST_F(brantivo_run, the_display_option_names_the_clipboards_display_too)
 {
     const std::string display = std::getenv("DISPLAY");
     const std::vector<std::vector<std::string>> commands{
-        {"env", "DISPLAY=:4093", BRANTIVO_EXE, "-display", display}, // no server on :4093
-        {BRANTIVO_EXE, "-geometry", "-display", ":4093"},
+        {"env", "DISPLAY=:4093", brantivo_exe, "-display", display}, // no server on :4093
+        {brantivo_exe, "-geometry", "-display", ":4093"},
     };
     for (const auto& command : commands) {
         SCOPED_TRACE(command[1] + " " + command[2]);
         expect_the_url_and_the_high_tone(run_over(ad_data, nullptr, command));
     }
+}
+
+// How many connections to an X server process `pid` holds: its sockets that
+// are the peers of the server's ends of connections on an X11-unix socket, as
+// `ss -xa` lists them (local address, then the peer's inode in the eighth
+// column).
+int x_connections_of(pid_t pid)
+{
+    std::set<std::string> sockets;
+    std::error_code error;
+    for (const auto& descriptor : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = fs::read_symlink(descriptor.path(), error).string();
+        if (target.starts_with("socket:[") && target.ends_with("]"))
+            sockets.insert(target.substr(8, target.size() - 9));
+    }
+    const command_result listing = run_command({"ss", "-xa"});
+    EXPECT_TRUE(listing.finished && listing.status == 0) << "ss -xa failed";
+    int count = 0;
+    std::istringstream lines(listing.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        const std::vector<std::string> column{std::istream_iterator<std::string>(words), {}};
+        if (column.size() >= 8 && column[4].find("X11-unix") != std::string::npos && sockets.contains(column[7]))
+            ++count;
+    }
+    return count;
+}
+
+// The start opens the X display once, checks it for the window's needs, and
+// the clipboard's reads take that connection over; the toolkit's window has
+// one of its own. A third would be a connection opened beside the first,
+// which stays open unused.
+TEST_F(brantivo_run, the_clipboard_reads_on_the_connection_the_start_opened)
+{
+    put_clipboard(ad_data);
+    child_process brantivo({BRANTIVO_EXE});
+    {
+        // The window comes up once the link is written, after the read.
+        x_observer x;
+        EXPECT_NE(x.wait_for_window(3s, "Brantivo"), 0u);
+        EXPECT_EQ(x_connections_of(brantivo.pid()), 2);
+    }
+    EXPECT_EQ(brantivo.wait_for_exit(run_limit), 0);
+    EXPECT_EQ(clipboard(), watch_url);
 }
 
 // An authority file with one cookie that any display accepts, as xauth
@@ -418,24 +472,24 @@ TEST_F(brantivo_run, a_run_whose_window_cannot_be_set_up_changes_nothing)
         found when;
         const std::string& text;
     } cases[] = {
-        {"a server without OpenGL", {"-extension", "GLX"}, {BRANTIVO_EXE}, "no GLX extension",
+        {"a server without OpenGL", {"-extension", "GLX"}, {brantivo_exe}, "no GLX extension",
          found::before_the_clipboard_work, ad_data},
-        {"an 8-bit screen", {"-screen", "0", "640x480x8"}, {BRANTIVO_EXE}, "no GLX extension",
+        {"an 8-bit screen", {"-screen", "0", "640x480x8"}, {brantivo_exe}, "no GLX extension",
          found::before_the_clipboard_work, ad_data},
         {"a server that refuses the connection", {"-auth", cookies},
-         {"env", "XAUTHORITY=" + no_cookies, BRANTIVO_EXE}, "Authorization required",
+         {"env", "XAUTHORITY=" + no_cookies, brantivo_exe}, "Authorization required",
          found::before_the_clipboard_work, ad_data},
-        {"no display named", {}, {"env", "-u", "DISPLAY", BRANTIVO_EXE}, "DISPLAY is not set",
+        {"no display named", {}, {"env", "-u", "DISPLAY", brantivo_exe}, "DISPLAY is not set",
          found::before_the_clipboard_work, ad_data},
-        {"-display naming no server", {}, {BRANTIVO_EXE, "-display", ":4093"}, "':4093'",
+        {"-display naming no server", {}, {brantivo_exe, "-display", ":4093"}, "':4093'",
          found::before_the_clipboard_work, ad_data},
-        {"-display without a name", {}, {BRANTIVO_EXE, "-display"}, "followed by display name",
+        {"-display without a name", {}, {brantivo_exe, "-display"}, "followed by display name",
          found::before_the_clipboard_work, ad_data},
-        {"-direct with -indirect", {}, {BRANTIVO_EXE, "-direct", "-indirect"}, "ambiguity",
+        {"-direct with -indirect", {}, {brantivo_exe, "-direct", "-indirect"}, "ambiguity",
          found::before_the_clipboard_work, ad_data},
-        {"-indirect without indirect OpenGL", {}, {BRANTIVO_EXE, "-indirect"}, "context", found::after_the_write,
+        {"-indirect without indirect OpenGL", {}, {brantivo_exe, "-indirect"}, "context", found::after_the_write,
          ad_data},
-        {"-indirect without indirect OpenGL, 2 MiB of text", {}, {BRANTIVO_EXE, "-indirect"}, "context",
+        {"-indirect without indirect OpenGL, 2 MiB of text", {}, {brantivo_exe, "-indirect"}, "context",
          found::before_the_write, large_ad_data},
     };
     for (const auto& c : cases) {
@@ -482,7 +536,7 @@ TEST_F(brantivo_run, a_text_put_back_reaches_string_readers_in_latin1)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const finished_run run = run_over(c.text, {}, {BRANTIVO_EXE, "-indirect"});
+        const finished_run run = run_over(c.text, {}, {brantivo_exe, "-indirect"});
         ASSERT_EQ(run.status, 1) << run.errors;
         EXPECT_TRUE(run.clipboard_after == c.text) << "the clipboard holds " << run.clipboard_after.substr(0, 80);
         const command_result string = run_command({"xclip", "-selection", "clipboard", "-o", "-t", "STRING"});
@@ -554,10 +608,9 @@ TEST_F(brantivo_run, an_owner_killed_in_the_middle_of_a_text_reads_as_no_text_at
 // memory-limited session or container, an owner whose INCR pieces never end
 // uses up the memory there is, possibly before the text reaches its own
 // limit. The run must end as one without a key, never abort. The limit is
-// set in Brantivo's process alone, by prlimit, which execs it. A normal run
-// maps about 1000 MiB at its peak, most of it Mesa's software OpenGL, which
-// makes do with less under a limit (down to about 580 MiB, measured on 2
-// cores): 1 GiB leaves a normal run as it is and less room than the text's
+// set in Brantivo's process alone, by prlimit, which execs it. Most of what a
+// normal run maps is Mesa's software OpenGL, which makes do with less under a
+// limit: 1 GiB leaves a normal run as it is and less room than the text's
 // limit; 1.5 GiB is the case as users met it.
 TEST_F(brantivo_run, a_read_that_runs_out_of_memory_reads_as_no_text)
 {
@@ -577,7 +630,7 @@ TEST_F(brantivo_run, a_read_that_runs_out_of_memory_reads_as_no_text)
         const fake_owner owner({{"UTF8_STRING", ad_data}, {"STRING", ad_data}}, c.behaviour);
         const Window owner_before = clipboard_owner();
         const finished_run run =
-            run_brantivo(nullptr, {"prlimit", "--as=" + std::to_string(c.limit_mib << 20), "--", BRANTIVO_EXE});
+            run_brantivo(nullptr, {"prlimit", "--as=" + std::to_string(c.limit_mib << 20), "--", brantivo_exe});
         EXPECT_EQ(run.status, 0) << "134: aborted";
         EXPECT_LT(run.seconds, 60) << "the run hung on its owner";
         ASSERT_TRUE(run.tone.heard);
@@ -635,7 +688,7 @@ TEST_F(brantivo_run, closed_standard_descriptors_lose_nothing)
         SCOPED_TRACE(c.what);
         put_clipboard(ad_data);
         expect_the_url_and_the_high_tone(
-            run_brantivo(nullptr, {"env", "LIBGL_DEBUG=verbose", "ALSOFT_LOGLEVEL=3", BRANTIVO_EXE}, c.closed));
+            run_brantivo(nullptr, {"env", "LIBGL_DEBUG=verbose", "ALSOFT_LOGLEVEL=3", brantivo_exe}, c.closed));
     }
 }
 
@@ -655,7 +708,7 @@ TEST_F(brantivo_run, a_lost_display_ends_the_run_with_status_3)
         SCOPED_TRACE(c.what);
         auto own_display = std::make_unique<test_display>();
         put_clipboard(ad_data);
-        child_process brantivo({BRANTIVO_EXE}, {.errors = child_stream::in_file(work / "errors.txt")});
+        child_process brantivo({brantivo_exe}, {.errors = child_stream::in_file(work / "errors.txt")});
         {
             x_observer x;
             const x_observer::window_id window = x.wait_for_window(3s, "Brantivo");
@@ -682,10 +735,10 @@ TEST_F(brantivo_run, help_and_version_print_on_standard_output_and_touch_nothing
         std::vector<std::string> command;
         const char* first_line;
     } cases[] = {
-        {"--version", {"env", "-u", "DISPLAY", BRANTIVO_EXE, "--version"}, "brantivo " BRANTIVO_VERSION},
-        {"--help", {"env", "-u", "DISPLAY", BRANTIVO_EXE, "--help"}, "Usage: brantivo [TOOLKIT OPTION]..."},
-        {"--version with a display", {BRANTIVO_EXE, "--version"}, "brantivo " BRANTIVO_VERSION},
-        {"--help after toolkit options", {BRANTIVO_EXE, "-iconic", "-geometry", "+5+5", "--help"},
+        {"--version", {"env", "-u", "DISPLAY", brantivo_exe, "--version"}, "brantivo " BRANTIVO_VERSION},
+        {"--help", {"env", "-u", "DISPLAY", brantivo_exe, "--help"}, "Usage: brantivo [TOOLKIT OPTION]..."},
+        {"--version with a display", {brantivo_exe, "--version"}, "brantivo " BRANTIVO_VERSION},
+        {"--help after toolkit options", {brantivo_exe, "-iconic", "-geometry", "+5+5", "--help"},
          "Usage: brantivo [TOOLKIT OPTION]..."},
     };
     for (const auto& c : cases) {
@@ -703,7 +756,7 @@ TEST_F(brantivo_run, help_and_version_print_on_standard_output_and_touch_nothing
 
 TEST_F(brantivo_run, the_help_names_the_options_and_exit_statuses)
 {
-    const finished_run run = run_over(ad_data, nullptr, {BRANTIVO_EXE, "--help"});
+    const finished_run run = run_over(ad_data, nullptr, {brantivo_exe, "--help"});
     EXPECT_EQ(run.status, 0);
     for (const char* option : {"-display", "-geometry", "-iconic", "-direct", "-indirect", "-gldebug", "-sync",
                                "--help", "--version"})
@@ -727,7 +780,7 @@ TEST_F(brantivo_run, other_arguments_go_to_the_toolkit_as_before)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> command{BRANTIVO_EXE};
+        std::vector<std::string> command{brantivo_exe};
         command.insert(command.end(), c.arguments.begin(), c.arguments.end());
         const finished_run run = run_over(ad_data, nullptr, command);
         EXPECT_EQ(run.status, c.status);

@@ -37,7 +37,7 @@ using steady = std::chrono::steady_clock;
 
 class clipboard_environment : public testing::Environment {
 public:
-    void SetUp() override { start_clipboard_service(nullptr, clipboard_system::x11); }
+    void SetUp() override { start_clipboard_service(nullptr, window_system::x11); }
 };
 // Set up after the display's environment, which was registered first.
 [[maybe_unused]] const bool clipboard_registered =

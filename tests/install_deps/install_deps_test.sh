@@ -3,7 +3,9 @@
 # apt-get (Fedora, Arch, openSUSE; also a Fedora that has dpkg for building
 # packages, but no apt) it says so in one line and lets the build go on; with
 # both it still installs what is missing, or names it to a user who is not
-# root. dpkg-query, apt-get and id are stand-ins that record how they were
+# root; packages of another architecture (the arm64 cross build's) come with
+# that architecture added to dpkg, and without letting apt remove anything.
+# dpkg-query, apt-get, dpkg and id are stand-ins that record how they were
 # called.
 set -uo pipefail
 
@@ -16,7 +18,8 @@ one_line_notice() { [ "$(wc -l <<<"$1")" -eq 1 ] && grep -q 'installs packages o
 
 # A PATH holding bash and grep, which the script itself needs, and the
 # stand-ins named: dpkg-query (it knows the packages listed in $work/installed),
-# apt-get, and id with the user id in $work/uid.
+# apt-get, dpkg (an amd64 one that knows the other architectures listed in
+# $work/foreign), and id with the user id in $work/uid.
 make_path() { # make_path DIR TOOL...
   local dir=$1
   shift
@@ -29,6 +32,9 @@ make_path() { # make_path DIR TOOL...
         'grep -qxF -e "${!#}" '"$work"'/installed && printf "install ok installed"' >"$dir/$tool" ;;
       apt-get) printf '#!%s\necho "apt-get $*" >>%s\n' "$(command -v bash)" "$work/calls" >"$dir/$tool" ;;
       id) printf '#!%s\necho "$(<%s)"\n' "$(command -v bash)" "$work/uid" >"$dir/$tool" ;;
+      dpkg) printf '#!%s\ncase $1 in\n%s\n%s\n*) echo "dpkg $*" >>%s ;;\nesac\n' "$(command -v bash)" \
+        '--print-architecture) echo amd64 ;;' "--print-foreign-architectures) echo \"\$(<$work/foreign)\" ;;" "$work/calls" \
+        >"$dir/$tool" ;;
     esac
     chmod +x "$dir/$tool"
   done
@@ -36,6 +42,7 @@ make_path() { # make_path DIR TOOL...
 make_path "$work/no-dpkg"
 make_path "$work/dpkg-only" dpkg-query
 make_path "$work/debian" dpkg-query apt-get id
+make_path "$work/debian-dpkg" dpkg-query apt-get id dpkg
 
 run_step() { # run_step PATH_DIR SET: sets $status, $output (both streams), $calls
   rm -f "$work/calls"
@@ -74,6 +81,22 @@ run_step "$work/debian" build
 expect "Debian, nothing missing: exit status" "$status" 0
 expect "Debian, nothing missing: silent" "$output" ""
 expect "Debian, nothing missing: apt-get not run" "$calls" ""
+
+# The arm64 cross build's packages: arm64 is added to dpkg where it is not
+# there yet, and apt may remove nothing for them (a Multi-Arch: same library
+# comes at the version of its amd64 twin).
+arm64_set="cmake make pkg-config wayland-protocols dpkg-dev crossbuild-essential-arm64"
+printf '%s\n' $arm64_set libx11-dev:arm64 libwayland-dev:arm64 libxkbcommon-dev:arm64 freeglut3-dev:arm64 >"$work/installed"
+install_arm64="apt-get -o DPkg::Lock::Timeout=600 update -qq
+apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends --no-remove libglew-dev:arm64 libopenal-dev:arm64"
+: >"$work/foreign"
+run_step "$work/debian-dpkg" package-arm64
+expect "Debian, arm64 not known to dpkg: exit status" "$status" 0
+expect "Debian, arm64 not known to dpkg: it is added first" "$calls" "dpkg --add-architecture arm64
+$install_arm64"
+echo arm64 >"$work/foreign"
+run_step "$work/debian-dpkg" package-arm64
+expect "Debian, arm64 known to dpkg: only apt-get runs" "$calls" "$install_arm64"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -2,14 +2,20 @@
 # The Debian package that `make package` made, checked as a user and Debian's
 # tools see it: its metadata and file list, the files themselves, lintian, and
 # an installation into a throwaway root whose brantivo then runs. Run by
-# `make test-package` (and so by `make test`).
-# Usage: deb_test.sh PACKAGE_BUILD_DIR
+# `make test-package` (and so by `make test`), and for the arm64 package by
+# `make test-arm64`: a package of another architecture than this machine's
+# is checked against the libraries of that architecture installed here as
+# multiarch packages, and its program runs under qemu-user.
+# Usage: deb_test.sh PACKAGE_BUILD_DIR [ARCHITECTURE]
+#   ARCHITECTURE  the package's Debian architecture (default: this machine's)
 set -uo pipefail
 
 # shellcheck source=package_checks.sh
 source "$(dirname "$0")/package_checks.sh"
 build=$(realpath "${1:-$root/build-package}")
-deb=$build/brantivo_${version}_amd64.deb
+host_architecture=$(dpkg --print-architecture)
+architecture=${2:-$host_architecture}
+deb=$build/brantivo_${version}_${architecture}.deb
 if [ ! -f "$deb" ]; then
   echo "FAILED no package $deb"
   exit 1
@@ -20,7 +26,7 @@ echo "package: $deb"
 field() { dpkg-deb -f "$deb" "$1"; }
 expect "Package" "$(field Package)" brantivo
 expect "Version" "$(field Version)" "$version"
-expect "Architecture" "$(field Architecture)" amd64
+expect "Architecture" "$(field Architecture)" "$architecture"
 expect "Section" "$(field Section)" utils
 expect "Priority" "$(field Priority)" optional
 # The project's own address, which packaging/changelog's entries are signed
@@ -45,12 +51,12 @@ done
 check "Depends gives libc6 a minimum version" grep -qE '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends"
 dpkg-deb -x "$deb" "$work/unpacked"
 program=$work/unpacked/usr/bin/brantivo
-computed=$(cd "$build/packaging" && dpkg-shlibdeps -O "$program" "$build/packaging/loaded_libraries" 2>/dev/null |
-  sed -n 's/^shlibs:Depends=//p')
+computed=$(cd "$build/packaging" && DEB_HOST_ARCH=$architecture dpkg-shlibdeps -O "$program" \
+  "$build/packaging/loaded_libraries" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 expect "Depends is dpkg-shlibdeps' answer for the program and what it loads" "$depends" "$computed"
 # Every library the program names, to link or to load, comes with a package
 # in Depends; ALSA aside, which it only quiets where OpenAL Soft brings it.
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+multiarch=$(dpkg-architecture -a "$architecture" -qDEB_HOST_MULTIARCH 2>/dev/null)
 for soname in $(grep -aoE 'lib[A-Za-z0-9_+-]+\.so\.[0-9.]+' "$program" | sort -u | grep -vx 'libasound\.so\.2'); do
   owner=$(dpkg-query -S "*/$multiarch/$soname" 2>/dev/null | head -1 | sed 's/[:,].*//')
   check "$soname comes with a dependency (${owner:-no package})" grep -qxF -e "${owner:-?}" <<<"$depends_names"
@@ -82,8 +88,14 @@ expect "make install's files are the package's" "$(cd "$work/installed" && find 
 
 # The files' contents.
 unpacked=$work/unpacked
-check "the program is stripped" \
-  grep -q ', stripped' <<<"$(file -b "$unpacked/usr/bin/brantivo")"
+described=$(file -b "$unpacked/usr/bin/brantivo")
+check "the program is stripped" grep -q ', stripped' <<<"$described"
+case $architecture in
+  amd64) machine=x86-64 ;;
+  arm64) machine="ARM aarch64" ;;
+  *) machine="(no machine known for $architecture)" ;;
+esac
+check "the program is a 64-bit ELF program for $machine" grep -q "^ELF 64-bit LSB pie executable, $machine," <<<"$described"
 check "README is the project's" cmp -s "$unpacked/usr/share/doc/brantivo/README.md" "$root/README.md"
 copyright=$unpacked/usr/share/doc/brantivo/copyright
 check "copyright is machine-readable and says MIT" grep -qx 'License: MIT' "$copyright"
@@ -167,6 +179,8 @@ instroot=$work/root
 admin=$instroot/var/lib/dpkg
 mkdir -p "$admin/info" "$admin/updates"
 awk -v RS= -v ORS='\n\n' '!/(^|\n)Package: brantivo\n/' /var/lib/dpkg/status >"$admin/status"
+# (The architectures this machine's dpkg takes besides its own.)
+[ ! -f /var/lib/dpkg/arch ] || cp /var/lib/dpkg/arch "$admin/arch"
 # The copied database lists no package's files; dpkg's warnings about that
 # are left out of what it prints.
 dpkg_here() {
@@ -179,12 +193,17 @@ check "dpkg installs the package, its dependencies met" dpkg_here --install "$de
 expect "dpkg's status" "$(dpkg-query --admindir="$admin" -W -f='${Status} ${Version}' brantivo)" \
   "install ok installed $version"
 installed=$instroot/usr/bin/brantivo
-output=$(env -u DISPLAY "$installed" --version 2>"$work/version.err")
+# A program of another architecture runs under qemu-user, with this
+# machine's libraries of that architecture.
+emulator=()
+[ "$architecture" = "$host_architecture" ] ||
+  emulator=("qemu-$(dpkg-architecture -a "$architecture" -qDEB_HOST_GNU_CPU 2>/dev/null)-static" -L /)
+output=$(env -u DISPLAY "${emulator[@]}" "$installed" --version 2>"$work/version.err")
 status=$?
 expect "installed brantivo --version: exit status" "$status" 0
 expect "installed brantivo --version: output" "$output" "brantivo $version"
 expect "installed brantivo --version: nothing on standard error" "$(cat "$work/version.err")" ""
-output=$(env -u DISPLAY "$installed" --help)
+output=$(env -u DISPLAY "${emulator[@]}" "$installed" --help)
 expect "installed brantivo --help: exit status" "$?" 0
 expect "installed brantivo --help: first line" "$(head -1 <<<"$output")" "Usage: brantivo [TOOLKIT OPTION]..."
 # The key command runs from there and finds its default key and parts.

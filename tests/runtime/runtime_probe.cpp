@@ -1,19 +1,6 @@
-// A program on the runtime whose run is a script, so that the tests can drive
-// the runtime as the real program does. BRANTIVO_PROBE_SCRIPT holds steps
-// separated by ';', each followed by an event check like every step of the
-// real run:
-//   title:TEXT       set_window_title(TEXT)
-//   surface:W,H,M    use_surface(new_surface(W, H, M))
-//   new:W,H,M        new_surface(W, H, M), printing "handle N"
-//   use:N            use_surface(N)
-//   switch:N         use_surface(2) then use_surface(1), N times over, with an
-//                    event check after each
-//   wait:S           wait_seconds(S), printing "waited N ms"
-//   say:TEXT         prints TEXT, so a test knows how far the run got
-//   read             waits for a line on standard input, so a test can look
-//                    at the window before the run goes on
-//   end              end_program()
-// Every printed line is flushed at once.
+// A program on the runtime whose run is a script (BRANTIVO_PROBE_SCRIPT,
+// described above main), so that the tests can drive the runtime as the real
+// program does.
 #include "clock.hpp"
 #include "events.hpp"
 #include "runtime.hpp"
@@ -88,6 +75,20 @@ void run_script()
 
 } // namespace
 
+// BRANTIVO_PROBE_SCRIPT holds steps separated by ';', each followed by an
+// event check like every step of the real run:
+//   title:TEXT       set_window_title(TEXT)
+//   surface:W,H,M    use_surface(new_surface(W, H, M))
+//   new:W,H,M        new_surface(W, H, M), printing "handle N"
+//   use:N            use_surface(N)
+//   switch:N         use_surface(2) then use_surface(1), N times over, with an
+//                    event check after each
+//   wait:S           wait_seconds(S), printing "waited N ms"
+//   say:TEXT         prints TEXT, so a test knows how far the run got
+//   read             waits for a line on standard input, so a test can look
+//                    at the window before the run goes on
+//   end              end_program()
+// Every printed line is flushed at once.
 int main(int argc, char** argv)
 {
     run_program(argc, argv, run_script);

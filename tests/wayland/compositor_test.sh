@@ -7,17 +7,25 @@
 #
 # Usage: compositor_test.sh sway|kwin|mutter|labwc|wayfire|weston|cage|phoc|hyprland
 #          with-xwayland|without-xwayland BRANTIVO CLIPBOARD_WRITER SILENT_OWNER TONE_REPORT
-#
-# sway, KWin, labwc, wayfire, phoc and Hyprland offer a data-control protocol
-# (ext, wlr or both): Brantivo's window and clipboard are then the
-# compositor's own, and it opens no X connection, whether Xwayland is there
-# or not. mutter, weston and cage offer none: Brantivo uses X11 there,
-# through Xwayland, and without Xwayland it cannot run, and says so and
-# changes nothing. sway, KWin, labwc and cage pass the clipboard between
-# Wayland and X11 only while an Xwayland window has the keyboard focus, as it
-# has when a person pastes into an X11 program: the X11 peers there run while
-# an xev window holds the focus.
-#
+# Exit status: 0 passed, 1 failed, 77 skipped (see the skips below).
+set -euo pipefail
+
+usage="usage: $0 sway|kwin|mutter|labwc|wayfire|weston|cage|phoc|hyprland with-xwayland|without-xwayland BRANTIVO CLIPBOARD_WRITER SILENT_OWNER TONE_REPORT"
+[ $# -eq 6 ] || { echo "$usage" >&2; exit 2; }
+compositor=$1
+writer=$4
+silent_owner=$5
+tone_report=$6
+brantivo=$3
+# kwin_keys, toplevel_list, wlr_toplevels, endless_owner, stalling_reader and
+# reader_on_demand are found beside SILENT_OWNER.
+tools=$(dirname "$silent_owner")
+here=$(cd "$(dirname "$0")" && pwd)
+
+# Each compositor's binary, and how the test finds Brantivo's window
+# (window_list), types keys (keyboard) and has the compositor close the
+# window (closer). wtype and wlr_toplevels need the compositor's protocols:
+# where it does not offer them (the first cage), those cases do not run.
 # The keys come from a virtual keyboard: wtype's where the compositor offers
 # one; KWin offers none, and kwin_keys types through its fake input protocol
 # instead; on weston and cage xdotool types on the keyboard of the Xvfb they
@@ -28,36 +36,6 @@
 # (wlr_toplevels) of phoc, wayfire and Hyprland; its X window (mutter,
 # weston, cage) among Xwayland's. The tone is read from the capture of OpenAL
 # Soft's wave backend (TONE_REPORT).
-# kwin_keys, toplevel_list, wlr_toplevels, endless_owner, stalling_reader and
-# reader_on_demand are found beside SILENT_OWNER.
-#
-# Every case runs, also after one has failed, and a failed case says what it
-# saw; the end shows the compositor's version, the data-control protocols it
-# offered, the one Brantivo bound, and each case's verdict. Where
-# BRANTIVO_WAYLAND_REPORT names a file, that summary is added to it as one
-# tab-separated line (scripts/test-current-desktops.sh makes its table from
-# it).
-#
-# Exit status: 0 passed, 1 failed, 77 skipped (the compositor is not
-# installed, or it ended at its start for want of a GPU on a machine that has
-# no DRM render node). Every wait is bounded; every process started here is stopped at
-# the end of its case and of the test, also on failure.
-set -euo pipefail
-
-usage="usage: $0 sway|kwin|mutter|labwc|wayfire|weston|cage|phoc|hyprland with-xwayland|without-xwayland BRANTIVO CLIPBOARD_WRITER SILENT_OWNER TONE_REPORT"
-[ $# -eq 6 ] || { echo "$usage" >&2; exit 2; }
-compositor=$1
-writer=$4
-silent_owner=$5
-tone_report=$6
-brantivo=$3
-tools=$(dirname "$silent_owner")
-here=$(cd "$(dirname "$0")" && pwd)
-
-# Each compositor's binary, and how the test finds Brantivo's window
-# (window_list), types keys (keyboard) and has the compositor close the
-# window (closer). wtype and wlr_toplevels need the compositor's protocols:
-# where it does not offer them (the first cage), those cases do not run.
 case $compositor in
   sway) binary=/usr/bin/sway package=sway window_list=sway keyboard=wtype closer=sway ;;
   kwin) binary=/usr/bin/kwin_wayland package=kwin-wayland window_list=kwin keyboard=kwin_keys closer=kwin ;;
@@ -78,14 +56,28 @@ case $2 in
   without-xwayland) with_x= setup="$compositor without Xwayland" ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
-# Brantivo's own window and clipboard: where data-control is offered.
+# sway, KWin, labwc, wayfire, phoc and Hyprland offer a data-control protocol
+# (ext, wlr or both): Brantivo's window and clipboard are then the
+# compositor's own, and it opens no X connection, whether Xwayland is there
+# or not. mutter, weston and cage offer none: Brantivo uses X11 there,
+# through Xwayland, and without Xwayland it cannot run, and says so and
+# changes nothing. sway, KWin, labwc and cage pass the clipboard between
+# Wayland and X11 only while an Xwayland window has the keyboard focus, as it
+# has when a person pastes into an X11 program: the X11 peers there run while
+# an xev window holds the focus.
 native=yes
 case $compositor in
   mutter | weston | cage) native= ;;
 esac
+# Where BRANTIVO_WAYLAND_REPORT names a file, the summary of the end (the
+# compositor's version, the data-control protocols it offered, the one
+# Brantivo bound, and each case's verdict) is added to it as one tab-separated
+# line (scripts/test-current-desktops.sh makes its table from it).
 report_line() {
   [ -z "${BRANTIVO_WAYLAND_REPORT:-}" ] || printf '%s\n' "$(IFS=$'\t'; echo "$*")" >>"$BRANTIVO_WAYLAND_REPORT"
 }
+# The test is skipped when the compositor is not installed, or when it ended
+# at its start for want of a GPU on a machine that has no DRM render node.
 if [ ! -x "$binary" ]; then
   # (labwc is not in Debian 12: make test-current-desktops runs it.)
   echo "SKIPPED: $binary is not installed (Debian package $package)"
@@ -468,15 +460,27 @@ ad_text() { printf '{\n  "video": "%s",\n  "addocid": "%s",\n  "cpn": "x"\n}' "$
 
 # --- The cases --------------------------------------------------------------
 
-# Each case runs in a subshell of its own: a failure ends that case, the
-# processes it started stop with it, and the next case runs. Whatever ends a
+# Every case runs, also after one has failed, and a failed case says what it
+# saw. Every wait is bounded; every process started here is stopped at the end
+# of its case and of the test, also on failure. Each case runs in a subshell
+# of its own: a failure ends that case, the processes it started stop with
+# it, and the next case runs. Whatever ends a
 # case early is named in its verdict: the reason it failed with, or else the
 # command that failed.
 verdicts=()
 failures=0
 not_passed= # the titles of the cases that failed or did not run
+# BRANTIVO_WAYLAND_CASES, where set, names the cases to run, by their
+# functions' names; the others are left out, neither run nor counted (make
+# test-arm64 runs a few under emulation). A case named there that does not
+# run here fails the test.
+selected_cases=${BRANTIVO_WAYLAND_CASES:-}
+cases_run=
+selected() { [ -z "$selected_cases" ] || [[ " $selected_cases " == *" $1 "* ]]; }
 run_case() {
   local title=$1 body=$2 status why
+  selected "$body" || return 0
+  cases_run+=" $body"
   if ! kill -0 "$compositor_pid" 2>/dev/null; then
     verdicts+=("not run: $title")
     failures=$((failures + 1))
@@ -507,6 +511,7 @@ run_case() {
 # A case this compositor gives the test no means for: named, not counted.
 not_run_here_count=0
 not_run_here() {
+  [ -z "$selected_cases" ] || return 0
   verdicts+=("not run here: $1 ($2)")
   not_run_here_count=$((not_run_here_count + 1))
   not_passed+="${not_passed:+; }not run here: $1 ($2)"
@@ -898,6 +903,12 @@ echo "data-control offered: $offered"
 echo "Brantivo bound: $bound"
 printf '%s\n' "${verdicts[@]}"
 cases=$((${#verdicts[@]} - not_run_here_count))
+for body in $selected_cases; do
+  [[ "$cases_run " != *" $body "* ]] || continue
+  verdicts+=("FAIL: $body (asked for in BRANTIVO_WAYLAND_CASES, not run here)")
+  failures=$((failures + 1))
+  cases=$((cases + 1))
+done
 report_line "$setup" "$version" "$xwayland_version" "$offered" "$bound" \
   "$((cases - failures))/$cases passed" "$not_passed"
 reported=yes

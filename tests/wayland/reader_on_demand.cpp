@@ -14,7 +14,7 @@
 
 int main()
 {
-    start_clipboard_service(nullptr, clipboard_system::wayland);
+    start_clipboard_service(nullptr, window_system::wayland);
     std::printf("ready\n");
     std::fflush(stdout);
     for (std::string line; std::getline(std::cin, line);) {

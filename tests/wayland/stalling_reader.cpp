@@ -10,44 +10,14 @@
 
 #include <wayland-client.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <memory>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-struct selection_watch {
-    std::vector<std::unique_ptr<data_offer>> offers;
-    wl_proxy* selection = nullptr;
-    bool announced = false;
-};
-
-void on_data_offer(void* data, wl_proxy*, wl_proxy* proxy)
-{
-    take_offer(static_cast<selection_watch*>(data)->offers, proxy);
-}
-
-void on_selection(void* data, wl_proxy*, wl_proxy* proxy)
-{
-    auto& watch = *static_cast<selection_watch*>(data);
-    watch.selection = proxy;
-    watch.announced = true;
-}
-
-void on_finished(void*, wl_proxy*)
-{
-}
-
-void on_primary_selection(void*, wl_proxy*, wl_proxy*)
-{
-}
-
-const data_device_listener device_listener{on_data_offer, on_selection, on_finished, on_primary_selection};
 
 // A pipe whose buffer is full: small writes top up the last page that large
 // ones leave part-filled, until the pipe takes no byte more.
@@ -78,18 +48,14 @@ int main(int argc, char** argv)
         return 1;
     }
     selection_watch watch;
-    wl_proxy* device = get_data_device(connection);
-    listen_to_device(device, &device_listener, &watch);
-    if (!dispatch_until(connection.display, steady::now() + std::chrono::seconds(5),
-                        [&watch] { return watch.announced; }) ||
-        !watch.selection) {
+    const bool announced = watch_selection(connection, watch) &&
+                           dispatch_until(connection.display, steady::now() + std::chrono::seconds(5),
+                                          [&watch] { return watch.announced; });
+    const data_offer* offer = announced ? selected_offer(watch) : nullptr;
+    if (!offer) {
         std::fprintf(stderr, "stalling_reader: no selection\n");
         return 1;
     }
-    const auto offer = std::find_if(watch.offers.begin(), watch.offers.end(),
-                                    [&watch](const auto& o) { return o->proxy == watch.selection; });
-    if (offer == watch.offers.end())
-        return 1;
 
     std::vector<int> held; // the read ends, never read
     for (int asked = 0; asked < count; ++asked) {
@@ -99,7 +65,7 @@ int main(int argc, char** argv)
             return 1;
         }
         // The request has taken a copy of the write end of its own.
-        receive_offer((*offer)->proxy, "text/plain;charset=utf-8", ends[1]);
+        receive_offer(offer->proxy, "text/plain;charset=utf-8", ends[1]);
         close(ends[1]);
         held.push_back(ends[0]);
     }

@@ -1,17 +1,10 @@
 #!/usr/bin/env bash
-# Brantivo's start on a Wayland desktop where something stands in its way,
-# on a headless sway without Xwayland (no X display to fall back on):
-# - a launcher's activation token too long for one Wayland message: it is
-#   dropped, and the run goes on and writes the link;
-# - a display that cannot be reached (no socket, a socket nobody listens on)
-#   or a compositor that does not answer (sway stopped for the run): status
-#   1, one line naming the Wayland display and that no X display is there;
-# - a compositor that refuses the window (refusing_proxy.py, between Brantivo
-#   and sway, answers the toplevel with a protocol error): status 1, the
-#   user's text back on the clipboard, one line with the compositor's reason;
-# - WAYLAND_SOCKET alone (a launcher's one connected socket): status 1, one
-#   line naming it.
-# A failed run changes nothing: the clipboard keeps the copied text.
+# Brantivo's start on a Wayland desktop where something stands in its way
+# (an activation token too long for one message, a display that cannot be
+# reached or does not answer, a compositor that refuses the window, a lone
+# WAYLAND_SOCKET), on a headless sway without Xwayland, so that there is no X
+# display to fall back on. A failed run changes nothing: the clipboard keeps
+# the copied text.
 #
 # Usage: window_setup_test.sh BRANTIVO
 # Exit status: 0 passed, 1 failed, 77 skipped (sway is not installed).
@@ -109,13 +102,17 @@ brantivo() {
   in_session "$@" timeout 20 "$work/brantivo" </dev/null >/dev/null 2>"$work/stderr" || status=$?
 }
 
-# A token for one message is taken; one that cannot be sent is dropped.
+# A token for one message is taken; one that cannot be sent is dropped, and
+# the run goes on and writes the link.
 for length in 4000 4079 4080 5000 100000; do
   copy "$ad"
   brantivo XDG_ACTIVATION_TOKEN="$(head -c "$length" /dev/zero | tr '\0' t)"
   check "an activation token of $length bytes" 0 "$url" ""
 done
 
+# A display that cannot be reached (no socket, a socket nobody listens on) or
+# a compositor that does not answer (sway stopped for the run): status 1, one
+# line naming the Wayland display and that no X display is there.
 copy "$ad"
 brantivo WAYLAND_DISPLAY=wayland-nonexistent
 check "a Wayland display without a socket" 1 "$ad" \
@@ -129,6 +126,9 @@ brantivo
 kill -CONT "$compositor_pid"
 check "a compositor that does not answer" 1 "$ad" "Wayland display '$wayland_display' did not answer.*no X display"
 
+# A compositor that refuses the window (refusing_proxy.py, between Brantivo
+# and sway, answers the toplevel with a protocol error): status 1, the user's
+# text back on the clipboard, one line with the compositor's reason.
 reason="no window wanted here"
 start "$work/proxy.log" python3 "$work/refusing_proxy.py" "$run/wayland-refusing" "$run/$wayland_display" "$reason"
 wait_for 10 grep -q ready "$work/proxy.log" || fail "the proxy did not start: $(cat "$work/proxy.log")"
@@ -137,7 +137,8 @@ brantivo WAYLAND_DISPLAY=wayland-refusing
 check "a compositor that refuses the window" 1 "$ad" "refused the window.*$reason"
 grep -q refused "$work/proxy.log" || { echo "FAILED: the proxy refused no window"; failed=yes; }
 
-# The launcher's socket, connected to sway, handed over as descriptor 3.
+# WAYLAND_SOCKET alone: the launcher's one socket, connected to sway, handed
+# over as descriptor 3. Status 1, one line naming it.
 copy "$ad"
 status=0
 in_session python3 -c '

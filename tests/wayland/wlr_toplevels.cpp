@@ -1,14 +1,7 @@
 // The windows a wlroots compositor lists to other programs through its
 // foreign toplevel management protocol (phoc and cage offer it, and not
-// always ext_foreign_toplevel_list_v1, which toplevel_list reads): one line per
-// window, its title and its app id, separated by a tab. With --close TITLE
-// it asks the compositor to close the windows with that title, as a task
-// bar's close does (by title: an X window through Xwayland may have no app
-// id).
-//
-// Usage: wlr_toplevels [--close TITLE]. Fails (status 1) with a line when
-// the compositor does not offer the protocol, or when there was no window to
-// close.
+// always ext_foreign_toplevel_list_v1, which toplevel_list reads), and their
+// close, as a task bar's close does.
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
@@ -92,6 +85,12 @@ const wl_registry_listener registry_listener{on_global, on_global_remove};
 
 } // namespace
 
+// Usage: wlr_toplevels [--close TITLE]. Prints one line per window, its title
+// and its app id, separated by a tab. With --close TITLE it asks the
+// compositor to close the windows with that title (by title: an X window
+// through Xwayland may have no app id). Fails (status 1) with a line when the
+// compositor does not offer the protocol, or when there was no window to
+// close.
 int main(int argc, char** argv)
 {
     const char* close_title = nullptr;

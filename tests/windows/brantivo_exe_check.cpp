@@ -1,16 +1,8 @@
 // brantivo.exe from end to end, run as a user runs it: text copied in another
 // program, then brantivo.exe started, its clipboard, exit status, output and
-// time looked at afterwards. For Windows or wine.
-//   brantivo_exe_check EXE VERSION        every case; VERSION is what
-//                                         --version must name
-//   brantivo_exe_check EXE whole-run      the two whole runs only (a found id,
-//                                         none), for an installed copy
-//   brantivo_exe_check EXE failed-run NAME [ARGUMENT...]
-//                                         one run that cannot set its window
-//                                         up, with these arguments
-// The clipboard's holder is clipboard_check.exe's hold mode, also built beside.
-// The owners that render late or put a large text are clipboard_owner.exe,
-// which is built beside this program.
+// time looked at afterwards. For Windows or wine. The clipboard's holder is
+// clipboard_check.exe's hold mode; the owners that render late or put a large
+// text are clipboard_owner.exe: both are built beside this program.
 
 #include "check_support.hpp"
 
@@ -330,6 +322,13 @@ void failed_run(const std::string& name, const std::string& arguments)
 
 } // namespace
 
+//   brantivo_exe_check EXE VERSION        every case; VERSION is what
+//                                         --version must name
+//   brantivo_exe_check EXE whole-run      the two whole runs only (a found id,
+//                                         none), for an installed copy
+//   brantivo_exe_check EXE failed-run NAME [ARGUMENT...]
+//                                         one run that cannot set its window
+//                                         up, with these arguments
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -2,21 +2,6 @@
 // renders its text late or never, or one that puts a text of any size. It
 // uses nothing of Brantivo's, so that what it does is what any Windows program
 // may do.
-//   render MS FORMAT TEXT  offers TEXT in FORMAT (text: CF_TEXT, unicode:
-//                          CF_UNICODETEXT) with delayed rendering, and renders
-//                          it MS milliseconds after each request; with MS -1
-//                          it answers each request without rendering. It
-//                          prints "asked" on each request, and ends a minute
-//                          after its start or when it is ended.
-//   put BYTES              puts a CF_TEXT of BYTES bytes with its terminating
-//                          zero, advertisement data at its start, and ends;
-//                          the text stays on the clipboard
-//   owner                  prints the caption of the clipboard owner's window,
-//                          or "none"
-//   sequence               prints the clipboard's sequence number, which
-//                          every change of its content moves on
-// Once it is on the clipboard, render and put print "ready" and signal the
-// event named "brantivo-clipboard-owner-ready", when there is one.
 
 #include <windows.h>
 
@@ -156,6 +141,21 @@ int print_owner()
 
 } // namespace
 
+//   render MS FORMAT TEXT  offers TEXT in FORMAT (text: CF_TEXT, unicode:
+//                          CF_UNICODETEXT) with delayed rendering, and renders
+//                          it MS milliseconds after each request; with MS -1
+//                          it answers each request without rendering. It
+//                          prints "asked" on each request, and ends a minute
+//                          after its start or when it is ended.
+//   put BYTES              puts a CF_TEXT of BYTES bytes with its terminating
+//                          zero, advertisement data at its start, and ends;
+//                          the text stays on the clipboard
+//   owner                  prints the caption of the clipboard owner's window,
+//                          or "none"
+//   sequence               prints the clipboard's sequence number, which
+//                          every change of its content moves on
+// Once it is on the clipboard, render and put print "ready" and signal the
+// event named "brantivo-clipboard-owner-ready", when there is one.
 int main(int argc, char** argv)
 {
     const std::string_view mode = argc > 1 ? argv[1] : "";

@@ -1,24 +1,8 @@
 /* Acts on a top-level X window, found by its title, the way a user at the X
- * server does: a window manager's close request, or keys typed into it.
- *
- *   x11_window [-p PID] TITLE wait                  waits until it is shown
- *   x11_window [-p PID] TITLE size                  prints its size, WxH
- *   x11_window [-p PID] TITLE close                 sends WM_PROTOCOLS /
- *                                                   WM_DELETE_WINDOW
- *   x11_window [-p PID] TITLE keys KEY[+KEY...]...  focuses the window and
- *                                                   types each chord: keys
- *                                                   pressed in order, then
- *                                                   released in reverse (X
- *                                                   keysym names, such as
- *                                                   Control_L+Scroll_Lock)
- *
- * Every action first waits up to 30 s for a viewable window of that title.
- * With -p, it then watches that the window stays on the screen until the
- * program with that process id has ended: a program that ends in order does
- * not let its window be taken down first. It prints how many milliseconds
- * after the close request, or the last key press, the program ended.
- * Exit status 0 when done, 1 when no such window appeared, 2 on bad use, 3
- * when the window went while its program still ran.
+ * server does: a window manager's close request, or keys typed into it, and
+ * with -p watches that the window stays on the screen until its program has
+ * ended, as a program that ends in order does not let its window be taken
+ * down first.
  */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -187,6 +171,23 @@ static int type_chord(Display* display, char* chord)
     return 1;
 }
 
+/*   x11_window [-p PID] TITLE wait                  waits until it is shown
+ *   x11_window [-p PID] TITLE size                  prints its size, WxH
+ *   x11_window [-p PID] TITLE close                 sends WM_PROTOCOLS /
+ *                                                   WM_DELETE_WINDOW
+ *   x11_window [-p PID] TITLE keys KEY[+KEY...]...  focuses the window and
+ *                                                   types each chord: keys
+ *                                                   pressed in order, then
+ *                                                   released in reverse (X
+ *                                                   keysym names, such as
+ *                                                   Control_L+Scroll_Lock)
+ *
+ * Every action first waits up to 30 s for a viewable window of that title.
+ * With -p PID, it prints how many milliseconds after the close request, or
+ * the last key press, the program with that process id ended.
+ * Exit status 0 when done, 1 when no such window appeared, 2 on bad use, 3
+ * when the window went while its program still ran.
+ */
 int main(int argc, char** argv)
 {
     pid_t watched = 0;

@@ -3,15 +3,12 @@
 #include "display_x11.hpp"
 #include "errors_x11.hpp"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-std::atomic<Display*> start_up_display{nullptr};
 
 // What Xlib wrote to standard error while it connected: the server's reason
 // for a refusal, which may run over several lines; the first is kept.
@@ -92,14 +89,4 @@ Display* open_x_display(const char* name, std::string& why)
     if (const std::string refusal = first_line(written); !refusal.empty())
         why += ": " + refusal;
     return nullptr;
-}
-
-void offer_start_up_display(Display* display)
-{
-    start_up_display = display;
-}
-
-Display* take_start_up_display()
-{
-    return start_up_display.exchange(nullptr);
 }

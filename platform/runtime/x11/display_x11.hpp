@@ -26,9 +26,3 @@ const char* named_x_display(const char* name);
 // in the caller's one line. Standard error is borrowed meanwhile, so this is
 // for while the process has one thread.
 Display* open_x_display(const char* name, std::string& why);
-
-// The connection the runtime opened and checked at its start, passed on to
-// the first service that connects (the clipboard's reader), so that the start
-// costs one connection and not two. Taking it hands it over for good.
-void offer_start_up_display(Display* display);
-Display* take_start_up_display();

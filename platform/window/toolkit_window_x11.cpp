@@ -4,8 +4,8 @@
 // connection before the toolkit sees them; the client area is held at the
 // surface's size; the alert is a plain X window.
 
-#include "backend.hpp"
 #include "toolkit.hpp"
+#include "toolkit_window.hpp"
 
 #include "runtime/errors.hpp"
 #include "runtime/run_events.hpp"

@@ -1,13 +1,13 @@
-// The window on the process's main thread: it loads the toolkit, creates the
-// window once the run lets it, and runs the window's loop for the rest of the
-// process's life, showing the frames and the caption the other threads hand
-// over.
+// The toolkit's window (freeglut) on the process's main thread: it loads the
+// toolkit, creates the window once the run lets it, and runs the window's
+// loop for the rest of the process's life, showing the frames and the caption
+// the other threads hand over.
 
-#include "backend.hpp"
-#include "hand_off.hpp"
 #include "options.hpp"
-#include "service.hpp"
+#include "start_and_render.hpp"
 #include "toolkit.hpp"
+#include "toolkit_window.hpp"
+#include "window_loop.hpp"
 
 #include "runtime/errors.hpp"
 #include "runtime/run_events.hpp"

@@ -1,9 +1,8 @@
 #pragma once
 
-// What the window's main thread takes from the other threads: the frames the
-// supervising thread renders (surfaces.cpp) and the caption the run
-// sets (title.cpp); and the loop in which either window takes them
-// (window_loop.cpp).
+// The loop both windows run on the main thread (window_loop.cpp), and what it
+// takes from the other threads: the frames the supervising thread renders
+// (surfaces.cpp) and the caption the run sets (title.cpp).
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 
-// The window service as the supervisor starts and drives it.
+// The window as the supervisor starts it on the main thread, and the frame
+// renderer it drives on the supervising thread.
 
 #include <string>
 
@@ -17,7 +18,7 @@ void start_rendering();
 void render_frame();
 void stop_rendering();
 
-// Windows only (backend_win32.cpp): takes DISPLAY out of the process's
+// Windows only (toolkit_window_win32.cpp): takes DISPLAY out of the process's
 // environment, so that the toolkit does not take it for a display device's
 // name. It changes the environment, which is only safe while the process has
 // one thread.

@@ -4,7 +4,7 @@
 // surface's size; the alert is a message box; and DISPLAY, which the toolkit
 // would take for a display device's name, is taken out of the environment.
 
-#include "backend.hpp"
+#include "toolkit_window.hpp"
 
 #include "runtime/run_events.hpp"
 

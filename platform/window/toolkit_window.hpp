@@ -2,10 +2,11 @@
 
 #include <string_view>
 
-// The window system's part of the runtime's window, one implementation per
-// system (backend_x11.cpp, backend_win32.cpp). loop.cpp keeps everything
-// that goes through the toolkit and OpenGL; these calls cover what the
-// toolkit cannot do. All of them run on the main thread.
+// The window system's part of the toolkit's window, one implementation per
+// system (toolkit_window_x11.cpp, toolkit_window_win32.cpp):
+// toolkit_window.cpp keeps everything that goes through the toolkit and
+// OpenGL, and these calls cover what the toolkit cannot do. All of them run
+// on the main thread.
 
 // Called once, right before the toolkit creates the window, which it shows at
 // once with a client area of width x height. Whatever a window manager reads
@@ -14,7 +15,7 @@
 void prepare_window_system(int width, int height);
 
 // Called once, right after the toolkit created the window, with its OpenGL
-// context current. From then on the backend takes the window's close requests
+// context current. From then on the window system's part takes the window's close requests
 // and the keys that end or pause the program before the toolkit sees them,
 // and reports them with request_end / request_pause; every other key press is
 // reported with note_key_press and left to the toolkit.
