@@ -18,6 +18,12 @@ run_packages=(xvfb xclip x11-utils)
 test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xclip xsel xdotool x11-utils pulseaudio pulseaudio-utils
   sway kwin-wayland mutter weston cage phoc xwayland wl-clipboard wtype plasma-wayland-protocols iproute2 dbus-daemon python3-dbus i3-wm openbox
+  # (The desktops whose key daemons tests/desktops starts; MATE's custom
+  # shortcuts need the control center's schema.)
+  gnome-shell gnome-settings-daemon xfce4-settings xfconf mate-settings-daemon mate-control-center-common lxqt-globalkeys cinnamon dconf-cli
+  # (brantivo-key's table test: GSettings with the schemas it reads, dconf
+  # and xfconf on a private bus.)
+  libglib2.0-bin dconf-service gnome-settings-daemon-common cinnamon-desktop-data mate-settings-daemon-common
   lintian man-db file appstream desktop-file-utils)
 package_packages=(dpkg-dev)
 windows_packages=(cmake make gcc libc6-dev libx11-dev libxtst-dev xz-utils patch mingw-w64

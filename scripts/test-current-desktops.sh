@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The Wayland compositor tests (tests/wayland) on the desktops as Debian
-# testing ships them today, each with its Xwayland and without it, in a
-# Debian testing root where Brantivo is built from the source tree: Debian
-# 12's compositors, which `make test` runs, offer only the wlr data-control
-# protocol, and this is where the ext one meets real compositors. Testing
-# changes daily, so this is not part of `make test`.
+# The Wayland compositor tests (tests/wayland), and the tests of Brantivo's
+# key on sway, KWin (Plasma 6's global shortcuts), labwc and Hyprland
+# (tests/desktops), on the desktops as Debian testing ships them today, each
+# compositor with its Xwayland and without it, in a Debian testing root where
+# Brantivo is built from the source tree: Debian 12's compositors, which
+# `make test` runs, offer only the wlr data-control protocol, and this is
+# where the ext one meets real compositors; labwc and Plasma 6's global
+# shortcuts are only here. Testing changes daily, so this is not part of
+# `make test`.
 #
 # Usage: test-current-desktops.sh [DIR [SOURCE]]   (described below). Needs
 # root and a Debian mirror (MIRROR, or this machine's apt's). Exit status: 0
@@ -41,7 +44,7 @@ choose_debian_mirror
 # the tools of the test suites' build.
 desktop_packages=(sway kwin-wayland mutter labwc weston cage phoc xwayland
   wl-clipboard wtype xclip x11-utils xvfb xdotool dbus-daemon python3-dbus util-linux passwd iproute2 procps
-  plasma-wayland-protocols
+  plasma-wayland-protocols kglobalacceld
   libgl1-mesa-dri libgtest-dev libgmock-dev)
 # Compositors that testing may be without for a while: installed where
 # testing has them; their tests say "not installed" otherwise.
@@ -118,13 +121,17 @@ warnings=$(grep -c 'warning:' "$dir/build.log" || true)
 echo "== the compositor tests"
 : >"$report"
 in_report=/var/tmp/brantivo-report.txt
-rm -f "$root$in_report"
+in_key_report=/var/tmp/brantivo-key-report.txt
+key_report=$dir/key-report.txt
+rm -f "$root$in_report" "$root$in_key_report"
+: >"$key_report"
 tests_status=0
 heavy chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-  BRANTIVO_WAYLAND_REPORT="$in_report" sh -c "cd $build && ctest -R '^wayland_' --output-on-failure" \
+  BRANTIVO_WAYLAND_REPORT="$in_report" BRANTIVO_KEY_REPORT="$in_key_report" sh -c "cd $build && ctest -R '^(wayland_|desktop_key_(sway|kwin|labwc|hyprland)\$)' --output-on-failure" \
   >"$dir/tests.log" 2>&1 || tests_status=$?
 cat "$dir/tests.log"
 [ ! -f "$root$in_report" ] || cp "$root$in_report" "$report"
+[ ! -f "$root$in_key_report" ] || cp "$root$in_key_report" "$key_report"
 
 {
   echo
@@ -143,5 +150,12 @@ cat "$dir/tests.log"
     done
   done
   for package in "${not_in_testing[@]}"; do echo "   ($package is not installed: it is not in Debian testing today)"; done
+  # Brantivo's key, bound and pressed through each desktop (tests/desktops):
+  # each test's verdict, and how long from the key press to the URL.
+  echo
+  printf '%-30s | %-60s | %s\n' "Brantivo's key on" verdict "key press to URL"
+  while IFS=$'\t' read -r desktop verdict times; do
+    printf '%-30s | %-60s | %s\n' "$desktop" "$verdict" "$times"
+  done <"$key_report"
 } | tee -a "$dir/tests.log"
 exit $tests_status

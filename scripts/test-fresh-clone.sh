@@ -122,8 +122,9 @@ if [ $install_status -eq 0 ]; then pass "make install PREFIX=$prefix exits 0"; e
   fail "make install PREFIX=$prefix exits 0, not $install_status"
   sed -n '/^== make install/,$p' "$log" | tail -n 40
 fi
-for file in bin/brantivo share/applications/brantivo.desktop share/icons/hicolor/scalable/apps/brantivo.svg \
-  share/metainfo/io.github.brantivo.brantivo.metainfo.xml share/man/man1/brantivo.1.gz \
+for file in bin/brantivo bin/brantivo-key share/applications/brantivo.desktop share/kglobalaccel/brantivo.desktop \
+  share/brantivo/key/default_key share/icons/hicolor/scalable/apps/brantivo.svg \
+  share/metainfo/io.github.brantivo.brantivo.metainfo.xml share/man/man1/brantivo.1.gz share/man/man1/brantivo-key.1.gz \
   share/doc/brantivo/README.md share/doc/brantivo/copyright share/doc/brantivo/changelog.gz; do
   if [ -s "$root$prefix/$file" ]; then pass "installed $prefix/$file"; else fail "installed $prefix/$file"; fi
 done
@@ -131,6 +132,10 @@ version_status=0
 version_line=$(in_root "$prefix/bin/brantivo" --version 2>&1 9>&-) || version_status=$?
 if [ $version_status -eq 0 ] && [[ $version_line == brantivo* ]]; then pass "brantivo --version: $version_line"; else
   fail "brantivo --version: exit status $version_status, $version_line"; fi
+
+key_line=$(in_root "$prefix/bin/brantivo-key" --version 2>&1 9>&-) || version_status=$?
+if [ $version_status -eq 0 ] && [[ $key_line == brantivo-key* ]]; then pass "brantivo-key --version: $key_line"; else
+  fail "brantivo-key --version: exit status $version_status, $key_line"; fi
 
 echo "(the whole output: $log; what the check changed in the root: $cache/changes)"
 exit $failed

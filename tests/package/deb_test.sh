@@ -64,11 +64,17 @@ done
 
 # The file list: exactly these files, owned by root, with the usual modes.
 expected_files="-rwxr-xr-x root/root ./usr/bin/brantivo
+-rwxr-xr-x root/root ./usr/bin/brantivo-key
 -rw-r--r-- root/root ./usr/share/applications/brantivo.desktop
+-rw-r--r-- root/root ./usr/share/kglobalaccel/brantivo.desktop
+$(cd "$root/app/key" && for part in default_key desktops/*.sh; do
+  echo "-rw-r--r-- root/root ./usr/share/brantivo/key/${part#desktops/}"
+done)
 -rw-r--r-- root/root ./usr/share/doc/brantivo/README.md
 -rw-r--r-- root/root ./usr/share/doc/brantivo/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/brantivo/copyright
 -rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/brantivo.svg
+-rw-r--r-- root/root ./usr/share/man/man1/brantivo-key.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/brantivo.1.gz
 -rw-r--r-- root/root ./usr/share/metainfo/io.github.brantivo.brantivo.metainfo.xml"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort)
@@ -102,9 +108,16 @@ check "changelog's newest entry is this version" \
 expect "changelog's entries are signed with the project's address" \
   "$(sed -n 's/^ -- \(.*>\)  .*/\1/p' <<<"$changelog" | sort -u)" "$maintainer"
 desktop=$unpacked/usr/share/applications/brantivo.desktop
-check "launcher entry starts brantivo" grep -qx 'Exec=brantivo' "$desktop"
+check "launcher entry starts brantivo by its full path" grep -qx 'Exec=/usr/bin/brantivo' "$desktop"
 check "launcher entry shows the icon" grep -qx 'Icon=brantivo' "$desktop"
 check "icon is an SVG image" grep -q '<svg ' "$unpacked/usr/share/icons/hicolor/scalable/apps/brantivo.svg"
+# KDE Plasma's default key is the Linux default key, in KDE's names; Plasma
+# 5.27 reads it from share/kglobalaccel, where the same entry is.
+default_key=$(sed -n '/^[^#]/{p;q;}' "$root/app/key/default_key")
+expect "launcher entry gives KDE the default key" "$(sed -n 's/^X-KDE-Shortcuts=//p' "$desktop")" "${default_key/Super/Meta}"
+check "the entry for Plasma 5 is the launcher entry" cmp -s "$desktop" "$unpacked/usr/share/kglobalaccel/brantivo.desktop"
+expect "launcher entry's action binds the key" \
+  "$(sed -n '/^\[Desktop Action bind-key\]/,/^\[/{s/^Name=//p;s/^Exec=//p}' "$desktop" | paste -sd'|')" "Bind a key|/usr/bin/brantivo-key bind"
 output=$(desktop-file-validate "$desktop" 2>&1)
 expect "desktop-file-validate: exit status" "$?" 0
 expect "desktop-file-validate: no findings" "$output" ""
@@ -142,6 +155,14 @@ done
 for section in NAME SYNOPSIS DESCRIPTION KEYS TONES OPTIONS 'EXIT STATUS' 'THE CLIPBOARD AFTER EXIT' \
   ENVIRONMENT FILES; do
   check "manual page has $section" grep -qx "$section" <<<"$rendered"
+done
+
+# brantivo-key's page too, with each command.
+page=$unpacked/usr/share/man/man1/brantivo-key.1.gz
+expect "brantivo-key's manual page renders without warnings" "$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)" ""
+rendered=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+for section in NAME SYNOPSIS DESCRIPTION COMMANDS DESKTOPS 'EXIT STATUS'; do
+  check "brantivo-key's manual page has $section" grep -qx "$section" <<<"$rendered"
 done
 
 # lintian, as Debian 12 has it: no errors. Its other findings are shown.
@@ -185,6 +206,12 @@ expect "installed brantivo --version: nothing on standard error" "$(cat "$work/v
 output=$(env -u DISPLAY "${emulator[@]}" "$installed" --help)
 expect "installed brantivo --help: exit status" "$?" 0
 expect "installed brantivo --help: first line" "$(head -1 <<<"$output")" "Usage: brantivo [TOOLKIT OPTION]..."
+# The key command runs from there and finds its default key and parts.
+output=$("$instroot/usr/bin/brantivo-key" --version 2>&1)
+expect "installed brantivo-key --version" "$output" "brantivo-key $version"
+output=$(env -i HOME="$work" XDG_CURRENT_DESKTOP=sway "$instroot/usr/bin/brantivo-key" show 2>&1)
+expect "installed brantivo-key show finds the default key" "$output" \
+  "no key starts Brantivo on sway (brantivo-key bind binds $default_key)"
 check "dpkg removes the package" dpkg_here --remove brantivo
 expect "nothing left after removal" "$(find "$instroot" -path "$admin" -prune -o -type f -print)" ""
 

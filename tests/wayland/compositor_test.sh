@@ -121,19 +121,6 @@ leaders=() # process groups started here
 failure=  # why the test failed before its cases ran
 reported= # whether the summary has been added to BRANTIVO_WAYLAND_REPORT
 
-# Stops the process groups started from the index $1 of leaders on.
-stop_started() {
-  local first=$1 leader
-  local stopping=("${leaders[@]:first}")
-  for leader in "${stopping[@]}"; do kill -TERM -- "-$leader" 2>/dev/null || true; done
-  # Compositors take a moment to go; whatever is left after 3 s is killed.
-  local end=$((SECONDS + 3))
-  for leader in "${stopping[@]}"; do
-    while kill -0 -- "-$leader" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.05; done
-    kill -KILL -- "-$leader" 2>/dev/null || true
-  done
-  leaders=("${leaders[@]:0:first}")
-}
 finish() {
   local status=$?
   stop_started 0
@@ -189,119 +176,15 @@ in_session() {
 
 # --- The compositor, and the names of its displays -------------------------
 
-# Each compositor starts a program of ours once it is ready; that program
-# writes the environment it was given, with the compositor's display names.
-# (mutter, phoc and cage end when their program does: that one stays until
-# the test ends.)
-report_script="env > $run/env.tmp && mv $run/env.tmp $run/env.txt"
-report="sh -c '$report_script'"
-bus=unix:path=$run/bus
-outer_display=
-if [ -n "$outer_x" ]; then
-  # Xvfb writes its display's number once it listens.
-  start "$work/xvfb.display" Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp
-  wait_for 20 grep -qE '^[0-9]+$' "$work/xvfb.display" || fail "Xvfb did not start: $(cat "$work/xvfb.display")"
-  outer_display=:$(grep -m 1 -xE '[0-9]+' "$work/xvfb.display")
-fi
-case $compositor in
-  sway)
-    # sway starts Xwayland on the first X11 client's connection.
-    printf 'xwayland %s\nexec %s\n' "$([ -n "$with_x" ] && echo enable || echo disable)" "$report" >"$work/sway.config"
-    start "$log" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-      sway --config "$work/sway.config"
-    ;;
-  labwc)
-    # labwc starts Xwayland on the first X11 client's connection, and names
-    # its display to the programs it starts before that. Without Xwayland:
-    # its binary is hidden, as on a system that does not install it.
-    hide_xwayland=()
-    [ -n "$with_x" ] || hide_xwayland=(WLR_XWAYLAND=/nonexistent/Xwayland)
-    mkdir "$work/labwc"
-    start "$log" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman "${hide_xwayland[@]}" \
-      labwc --config-dir "$work/labwc" --startup "$report"
-    ;;
-  cage)
-    # cage shows one program's windows. It starts Xwayland on the first X11 client's connection; without
-    # Xwayland its binary is hidden, as for labwc.
-    hide_xwayland=()
-    [ -n "$with_x" ] || hide_xwayland=(WLR_XWAYLAND=/nonexistent/Xwayland)
-    start "$log" WLR_BACKENDS=x11 DISPLAY="$outer_display" WLR_RENDERER=pixman "${hide_xwayland[@]}" \
-      cage -- sh -c "$report_script; exec sleep 1000"
-    ;;
-  phoc)
-    printf '[core]\nxwayland=%s\n' "$([ -n "$with_x" ] && echo true || echo false)" >"$work/phoc.ini"
-    start "$log" WLR_BACKENDS=x11 DISPLAY="$outer_display" WLR_RENDERER=pixman \
-      phoc --config "$work/phoc.ini" --exec "sh -c '$report_script; exec sleep 1000'"
-    ;;
-  wayfire)
-    # (Older wayfire lists its windows itself, newer in the plugin named.)
-    printf '[core]\nplugins = autostart foreign-toplevel\nxwayland = %s\n[autostart]\nreport = %s\n' \
-      "$([ -n "$with_x" ] && echo true || echo false)" "$report" >"$work/wayfire.ini"
-    start "$log" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-      wayfire --config "$work/wayfire.ini"
-    ;;
-  hyprland)
-    printf 'exec-once = %s\nxwayland {\n  enabled = %s\n}\ndebug {\n  disable_logs = false\n  enable_stdout_logs = true\n}\n' \
-      "$report" "$([ -n "$with_x" ] && echo true || echo false)" >"$work/hyprland.conf"
-    # Mesa's software renderer, for want of a GPU.
-    start "$log" LIBGL_ALWAYS_SOFTWARE=1 Hyprland --config "$work/hyprland.conf"
-    ;;
-  weston)
-    # weston starts the autolaunch program once it is ready, and Xwayland
-    # with its module only.
-    weston_xwayland=()
-    [ -z "$with_x" ] || weston_xwayland=(--xwayland)
-    printf '[autolaunch]\npath=%s\n' "$work/report.sh" >"$work/weston.ini"
-    printf '#!/bin/sh\n%s\nexec sleep 1000\n' "$report_script" >"$work/report.sh"
-    chmod 755 "$work/report.sh"
-    start "$log" DISPLAY="$outer_display" weston --backend=x11-backend.so --use-pixman --socket="brantivo-$$" \
-      --config="$work/weston.ini" "${weston_xwayland[@]}"
-    ;;
-  kwin | mutter)
-    # Both want a session bus; a private one stops with the test.
-    # It prints its address once it listens.
-    start "$work/dbus.log" dbus-daemon --session --nofork --nopidfile --print-address=1 --address="$bus"
-    wait_for 10 grep -q unix: "$work/dbus.log" || fail "the session bus did not start: $(cat "$work/dbus.log")"
-    session_env+=(DBUS_SESSION_BUS_ADDRESS="$bus")
-    if [ "$compositor" = kwin ]; then
-      # KWin offers its fake input protocol only to a program whose launcher
-      # entry asks for it.
-      mkdir -p "$run/.local/share/applications"
-      printf '[Desktop Entry]\nType=Application\nName=Brantivo test keys\nExec=%s\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n' \
-        "$work/kwin_keys" >"$run/.local/share/applications/brantivo-test-keys.desktop"
-      [ ${#as_user[@]} -eq 0 ] || chown -R "$user:" "$run/.local"
-      # /usr/bin/kwin_wayland carries a file capability (cap_sys_resource),
-      # whose exec fails where a container withholds it; a plain copy runs.
-      cp "$binary" "$work/kwin_wayland"
-      kwin_xwayland=()
-      [ -z "$with_x" ] || kwin_xwayland=(--xwayland)
-      start "$log" "$work/kwin_wayland" --virtual "${kwin_xwayland[@]}" --socket "brantivo-$$" "$report"
-    else
-      mutter_x11=()
-      [ -n "$with_x" ] || mutter_x11=(--no-x11)
-      start "$log" mutter --headless --wayland "${mutter_x11[@]}" --virtual-monitor 1024x768 --wayland-display="brantivo-$$" \
-        -- sh -c "$report_script; exec sleep 1000"
-    fi
-    ;;
-esac
-compositor_pid=$started
-# A compositor that needs a GPU's render node, where this machine has none,
-# ends at its start: the test is skipped then, and says why.
-no_render_node() { ! compgen -G '/dev/dri/renderD*' >/dev/null; }
-starting_pid=$started
-started_or_ended() { test -s "$run/env.txt" || ! kill -0 "$starting_pid" 2>/dev/null; }
-(compositor_pid= wait_for 60 started_or_ended) || fail "$compositor did not start its first program within 60 s"
-if [ ! -s "$run/env.txt" ] && no_render_node && grep -qiE 'DRM|GPU|allocator' "$log"; then
-  # (The log's last word on it, without its colours.)
-  said=$(grep -iE 'DRM|GPU|allocator' "$log" | tail -n 1 | sed 's/\x1b\[[0-9;]*m//g' | cut -c1-120)
-  why="$compositor needs a GPU (a DRM render node), and this machine has none: $said"
-  echo "SKIPPED: $why"
-  report_line "$setup" "$version" "$xwayland_version" - - "skipped: $why"
+start_compositor
+status=0
+compositor_started || status=$?
+if [ $status -eq 77 ]; then
+  echo "SKIPPED: $gpu_wanted"
+  report_line "$setup" "$version" "$xwayland_version" - - "skipped: $gpu_wanted"
   reported=yes
   exit 77
 fi
-wait_for 1 test -s "$run/env.txt" || fail "$compositor ended before it started its first program"
-compositor_env() { sed -n "s/^$1=//p" "$run/env.txt"; }
 wayland_display=$(compositor_env WAYLAND_DISPLAY)
 [ -n "$wayland_display" ] || fail "$compositor named no Wayland display"
 session_env+=(WAYLAND_DISPLAY="$wayland_display")

@@ -1,0 +1,67 @@
+# Cinnamon: a custom keybinding of its own keybindings settings, the one its
+# Keyboard settings list under Custom Shortcuts: an entry customN in
+# custom-list, with the name, command and binding (a list) of
+# .../custom-keybindings/customN/. Brantivo's is the entry whose command is
+# this brantivo. The entry is named as Cinnamon's settings name theirs: they
+# read the number of every entry but __dummy__ when they add one, and
+# Cinnamon drops the grabs only of entries whose name holds "custom" when the
+# list changes. Cinnamon reads the entries again only when custom-list
+# changes, so a change to an entry is followed by one of the list.
+desktop_name=Cinnamon
+. "$parts/gsettings_store.sh"
+needs gsettings
+keys=org.cinnamon.desktop.keybindings
+custom() { gsettings "$1" "$keys.custom-keybinding:/org/cinnamon/desktop/keybindings/custom-keybindings/$2/" "$3" ${4+"$4"}; }
+gsettings list-keys "$keys" >/dev/null 2>&1 ||
+  fail "Cinnamon's keybinding settings ($keys) are not installed (package cinnamon-desktop-data)"
+names() { list_strings "$(gsettings get "$keys" custom-list)"; }
+command=$(gvariant_string "$(shell_word "$brantivo")")
+ours() {
+  names | while read -r name; do
+    [ "$name" != __dummy__ ] && [ "$(custom get "$name" command 2>/dev/null)" = "$command" ] && { echo "$name"; break; }
+  done
+}
+
+own_key() {
+  ours=$(ours)
+  [ -z "$ours" ] || canonical_gtk_chords "$(custom get "$ours" binding)" | head -n 1
+}
+
+holder_of() {
+  held=$(schema_holders "$1" "$keys.wm" "$keys.media-keys")
+  [ -z "$held" ] || { echo "$held"; return; }
+  ours=$(ours)
+  names | while read -r name; do
+    [ "$name" != "$ours" ] && [ "$name" != __dummy__ ] || continue
+    canonical_gtk_chords "$(custom get "$name" binding 2>/dev/null)" | grep -qxF "$1" &&
+      { echo "the custom shortcut $(custom get "$name" name) ($name)"; break; }
+  done
+}
+
+write_binding() {
+  ours=$(ours)
+  others=$(names | grep -vxF "${ours:-__none__}")
+  without_ours=$({ [ -z "$others" ] || printf '%s\n' "$others"; } | as_list)
+  if [ -n "$1" ]; then
+    if [ -z "$ours" ]; then
+      # The first free number, as Cinnamon's settings take it.
+      n=0
+      while names | grep -qxF "custom$n" || [ -n "$(custom get "custom$n" command 2>/dev/null | tr -d "'")" ]; do
+        n=$((n + 1))
+      done
+      ours=custom$n
+    else
+      # (Brantivo's entry leaves the list for a moment: Cinnamon then reads
+      # its new binding when it comes back.)
+      set_list "$keys" custom-list "$without_ours" || return 1
+    fi
+    custom set "$ours" name "'Brantivo'" &&
+      custom set "$ours" command "$command" &&
+      custom set "$ours" binding "[$(gvariant_string "$(gtk_key)")]" &&
+      set_list "$keys" custom-list "$({ [ -z "$others" ] || printf '%s\n' "$others"; echo "$ours"; } | as_list)"
+  else
+    set_list "$keys" custom-list "$without_ours" &&
+      custom reset "$ours" name && custom reset "$ours" command && custom reset "$ours" binding
+  fi
+}
+reload() { :; }

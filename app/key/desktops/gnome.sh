@@ -1,0 +1,43 @@
+# GNOME: a custom shortcut of gnome-settings-daemon's media keys, the one the
+# Keyboard settings list under Custom Shortcuts: the path
+# .../custom-keybindings/brantivo/ in the list custom-keybindings, with its
+# name, command and binding.
+desktop_name=GNOME
+. "$parts/gsettings_store.sh"
+needs gsettings
+media=org.gnome.settings-daemon.plugins.media-keys
+ours=/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/brantivo/
+custom() { gsettings "$1" "$media.custom-keybinding:$2" "$3" ${4+"$4"}; }
+gsettings list-keys "$media" >/dev/null 2>&1 ||
+  fail "GNOME's media-keys settings ($media) are not installed (package gnome-settings-daemon-common)"
+paths() { list_strings "$(gsettings get "$media" custom-keybindings)"; }
+
+own_key() {
+  paths | grep -qxF "$ours" || return 0
+  canonical_gtk_chords "$(custom get "$ours" binding)" | head -n 1
+}
+
+holder_of() {
+  held=$(schema_holders "$1" org.gnome.desktop.wm.keybindings org.gnome.shell.keybindings \
+    org.gnome.mutter.keybindings org.gnome.mutter.wayland.keybindings "$media")
+  [ -z "$held" ] || { echo "$held"; return; }
+  paths | while read -r path; do
+    [ "$path" != "$ours" ] || continue
+    canonical_gtk_chords "$(custom get "$path" binding)" | grep -qxF "$1" &&
+      { echo "the custom shortcut $(custom get "$path" name) ($path)"; break; }
+  done
+}
+
+write_binding() {
+  others=$(paths | grep -vxF "$ours")
+  if [ -n "$1" ]; then
+    custom set "$ours" name "'Brantivo'" &&
+      custom set "$ours" command "$(gvariant_string "$(shell_word "$brantivo")")" &&
+      custom set "$ours" binding "$(gvariant_string "$(gtk_key)")" &&
+      set_list "$media" custom-keybindings "$({ [ -z "$others" ] || printf '%s\n' "$others"; echo "$ours"; } | as_list)"
+  else
+    set_list "$media" custom-keybindings "$({ [ -z "$others" ] || printf '%s\n' "$others"; } | as_list)" &&
+      custom reset "$ours" name && custom reset "$ours" command && custom reset "$ours" binding
+  fi
+}
+reload() { :; }

@@ -1,0 +1,36 @@
+# What GNOME, Cinnamon and MATE share: their keys are GSettings (dconf)
+# values, which their settings daemons watch, so that a change works at
+# once. Brantivo's binding is a custom shortcut of its own name, brantivo.
+
+# A text as a GVariant string: in single quotes, with \ and ' escaped.
+gvariant_string() { printf "'%s'\n" "$(printf '%s' "$1" | sed "s/\\\\/\\\\\\\\/g; s/'/\\\\'/g")"; }
+# The strings of a GVariant string list (['a', 'b'] or @as []), one a line.
+list_strings() { printf '%s\n' "$1" | grep -oE "'[^']*'" | sed "s/^'//; s/'\$//"; }
+# A list of the strings on standard input.
+as_list() {
+  awk 'BEGIN { printf "[" } { printf "%s'"'"'%s'"'"'", (NR > 1 ? ", " : ""), $0 } END { print "]" }'
+}
+# Where a list key is left holding its default (the schema's, read through
+# GSettings' memory backend, which holds no user value), it is reset, so
+# that the user's settings read as they did before Brantivo's entry.
+set_list() { # SCHEMA KEY LIST
+  if [ "$3" = "$(GSETTINGS_BACKEND=memory gsettings get "$1" "$2")" ] ||
+    { [ "$3" = "[]" ] && [ "$(GSETTINGS_BACKEND=memory gsettings get "$1" "$2")" = "@as []" ]; }; then
+    gsettings reset "$1" "$2"
+  else
+    gsettings set "$1" "$2" "$3"
+  fi
+}
+
+# The keys of SCHEMA... that hold CHORD: "the shortcut 'KEY' (SCHEMA)".
+# A schema that is not installed holds none.
+schema_holders() { # CHORD SCHEMA...
+  chord=$1
+  shift
+  for schema in "$@"; do
+    gsettings list-recursively "$schema" 2>/dev/null | while read -r listed name value; do
+      case $value in *'<'*) ;; *) continue ;; esac
+      canonical_gtk_chords "$value" | grep -qxF "$chord" && echo "the shortcut '$name' ($listed)"
+    done
+  done | head -n 1
+}

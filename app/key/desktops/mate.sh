@@ -1,0 +1,36 @@
+# MATE: a custom shortcut in dconf, /org/mate/desktop/keybindings/brantivo/
+# with name, action and binding, the form MATE's Keyboard Shortcuts make;
+# mate-settings-daemon watches the folder. Its binding says <Mod4> for
+# Super, which its grabs need.
+desktop_name=MATE
+. "$parts/gsettings_store.sh"
+needs dconf gsettings
+folder=/org/mate/desktop/keybindings/
+ours=${folder}brantivo/
+
+own_key() {
+  binding=$(dconf read "${ours}binding")
+  [ -z "$binding" ] || canonical_gtk_chords "$binding" | head -n 1
+}
+
+holder_of() {
+  held=$(schema_holders "$1" org.mate.Marco.global-keybindings org.mate.Marco.window-keybindings \
+    org.mate.SettingsDaemon.plugins.media-keys)
+  [ -z "$held" ] || { echo "$held"; return; }
+  dconf list "$folder" 2>/dev/null | grep '/$' | while read -r entry; do
+    [ "$folder$entry" != "$ours" ] || continue
+    canonical_gtk_chords "$(dconf read "$folder${entry}binding")" | grep -qxF "$1" &&
+      { echo "the custom shortcut $(dconf read "$folder${entry}name") ($folder$entry)"; break; }
+  done
+}
+
+write_binding() {
+  if [ -n "$1" ]; then
+    dconf write "${ours}name" "'Brantivo'" &&
+      dconf write "${ours}action" "$(gvariant_string "$(shell_word "$brantivo")")" &&
+      dconf write "${ours}binding" "$(gvariant_string "$(gtk_key | sed 's/<Super>/<Mod4>/')")"
+  else
+    dconf reset -f "$ours"
+  fi
+}
+reload() { :; }

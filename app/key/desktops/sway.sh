@@ -1,0 +1,14 @@
+# sway: a bindsym line in the user's config (~/.config/sway/config), then
+# swaymsg reload. sway reads the first config it finds, the user's before
+# /etc/sway/config.
+desktop_name=sway
+config_home=${XDG_CONFIG_HOME:-$HOME/.config}
+user_configs="$HOME/.sway/config $config_home/sway/config $HOME/.i3/config $config_home/i3/config"
+new_config=$config_home/sway/config
+system_configs="/etc/sway/config"
+binding_line() { printf 'bindsym %s exec %s\n' "$(bindsym_chord)" "$(shell_word "$brantivo")"; }
+. "$parts/bindsym_config.sh"
+reload() {
+  if command -v swaymsg >/dev/null 2>&1 && swaymsg reload >/dev/null 2>&1; then return; fi
+  note "sway did not answer swaymsg reload: reload its config yourself (Super+Shift+C in its default config)"
+}

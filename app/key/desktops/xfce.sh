@@ -1,0 +1,38 @@
+# Xfce: a custom command shortcut in the xfconf channel
+# xfce4-keyboard-shortcuts, /commands/custom/<Super><Alt>b, whose value is
+# the command; xfsettingsd watches the channel. Brantivo's is the one whose
+# command is this brantivo. Xfce's window manager keys are in the same
+# channel, under /xfwm4/custom.
+desktop_name=Xfce
+needs xfconf-query
+channel=xfce4-keyboard-shortcuts
+command=$(shell_word "$brantivo")
+# Each shortcut's property and value, as xfconf-query lists them.
+shortcuts() { xfconf-query -c "$channel" -l -v 2>/dev/null | grep -E '^/(commands|xfwm4)/custom/<'; }
+chord_of() { canonical_gtk_chords "${1##*/}" | head -n 1; }
+
+own_key() {
+  shortcuts | while read -r property value; do
+    case $property in /commands/custom/*) [ "$value" = "$command" ] && { chord_of "$property"; break; } ;; esac
+  done
+}
+
+holder_of() {
+  shortcuts | while read -r property value; do
+    case $property in /commands/custom/*) [ "$value" != "$command" ] || continue ;; esac
+    [ -n "$value" ] && [ "$(chord_of "$property")" = "$1" ] && { echo "'$value' ($property)"; break; }
+  done
+}
+
+write_binding() {
+  # Until xfsettingsd has filled the channel with Xfce's defaults (it marks
+  # that with /commands/custom/override), a shortcut set here would be wiped
+  # when it does.
+  [ "$(xfconf-query -c "$channel" -p /commands/custom/override 2>/dev/null)" = true ] ||
+    fail "Xfce's settings daemon has not set up the shortcuts yet (is xfsettingsd running?): log in to Xfce, then bind again"
+  shortcuts | while read -r property value; do
+    case $property in /commands/custom/*) [ "$value" != "$command" ] || xfconf-query -c "$channel" -r -p "$property" ;; esac
+  done
+  [ -z "$1" ] || xfconf-query -c "$channel" -n -t string -p "/commands/custom/$(gtk_key)" -s "$command"
+}
+reload() { :; }

@@ -1,0 +1,23 @@
+# What the sway and i3 parts share: the user's config, whose bindsym lines
+# the window manager reads again when asked to reload (msg: swaymsg or
+# i3-msg), and a key in bindsym's form.
+bindsym_chord() { # Super+Alt+B: Mod4+Mod1+b
+  local modifier chord=
+  for modifier in ctrl:Ctrl shift:Shift alt:Mod1 super:Mod4; do
+    ! key_modifiers "$1" | grep -qx "${modifier%%:*}" || chord+=${modifier#*:}+
+  done
+  printf '%s%s' "$chord" "$(key_name "$1")"
+}
+reload_config() { in_session "$msg" reload >/dev/null || fail "$msg reload failed"; }
+dump_shortcuts() { cat "$config"; }
+hold_key() {
+  printf 'bindsym %s exec %s\n' "$(bindsym_chord "$1")" "$(command_line "${@:3}")" >>"$config"
+  reload_config
+}
+free_key() {
+  local line
+  line="bindsym $(bindsym_chord "$1") exec "
+  grep -vF "$line" "$config" >"$config.new" || true
+  cat "$config.new" >"$config" && rm -f "$config.new"
+  reload_config
+}
