@@ -30,9 +30,9 @@ expect() { if [ "$2" = "$3" ]; then ok "$1"; else not_ok "$1: got '$2', expected
 expect_match() { if [[ $2 == $3 ]]; then ok "$1"; else not_ok "$1: got '$2', expected '$3'"; fi; }
 
 # The session each case runs in: a HOME of its own and the desktop's name.
-session=()
+session=() faults=()
 run_key() {
-  out=$(env -i PATH=/usr/bin:/bin HOME="$home" "${session[@]}" DBUS_SESSION_BUS_ADDRESS="${bus:-}" \
+  out=$(env -i PATH=/usr/bin:/bin HOME="$home" "${session[@]}" DBUS_SESSION_BUS_ADDRESS="${bus:-}" "${faults[@]}" \
     "$command" "$@" 2>"$work/stderr" </dev/null)
   status=$?
   err=$(cat "$work/stderr")
@@ -76,6 +76,55 @@ desktop_table() { # NAME TAKEN HOLDER
   expect "$name: remove again" "$status $out" "0 no key started Brantivo on $desktop_name: nothing to remove"
 }
 brantivo_path=$(cd "$(dirname "$command")" && pwd)/brantivo
+
+# A settings store that refuses a change partway, as one does whose service
+# goes away or whose key an administrator has locked: the settings tools
+# (gsettings, dconf, xfconf-query) stand first on PATH as a program that
+# counts their changes and refuses the Nth. For each N, until the run gets
+# through, bind or remove must exit 1 in one line and leave the store as it
+# was; the run that gets through ends as a plain one does.
+mkdir "$work/refusing"
+cat >"$work/refusing/tool" <<'EOF'
+#!/bin/sh
+tool=$(basename "$0")
+case " $* " in
+  *" set "* | *" reset "* | *" write "* | *" load "* | *" -s "* | *" -r "*)
+    n=$(($(cat "$COUNTED" 2>/dev/null || echo 0) + 1))
+    echo $n >"$COUNTED"
+    [ $n != "$REFUSED" ] || { echo "$tool: the store refused change $n" >&2; exit 1; } ;;
+esac
+exec /usr/bin/$tool "$@"
+EOF
+chmod 755 "$work/refusing/tool"
+for tool in gsettings dconf xfconf-query; do ln -s tool "$work/refusing/$tool"; done
+each_change_refused() { # NAME EXPECTED_OUTCOME ARGUMENT...
+  local name=$1 outcome=$2 before n
+  shift 2
+  before=$(dump)
+  for n in $(seq 20); do
+    rm -f "$work/counted"
+    faults=(PATH="$work/refusing:/usr/bin:/bin" COUNTED="$work/counted" REFUSED=$n)
+    run_key "$@"
+    faults=()
+    if [ "$status" -eq 0 ]; then
+      expect "$name: once no change is refused" "$out" "$outcome"
+      [ $n -gt 1 ] && ok "$name: each of its $((n - 1)) changes refused: status 1, one line, the store as it was" ||
+        not_ok "$name: it made no change that could be refused"
+      return
+    fi
+    expect_match "$name: change $n refused: status 1 in one line, saying so" "$status $(wc -l <<<"$err") $err" \
+      "1 1 *refused change $n*nothing changed"
+    expect "$name: change $n refused: the store as it was" "$(dump)" "$before"
+  done
+  not_ok "$name: still failing with 20 changes refused in turn"
+}
+# bind, another key, and remove, each with every change refused in turn.
+refused_changes_table() {
+  each_change_refused "$1, bind, a change refused" "$default_key starts Brantivo on $desktop_name now" bind
+  each_change_refused "$1, another key, a change refused" \
+    "Super+Alt+F9 starts Brantivo on $desktop_name now (instead of $default_key)" bind Super+Alt+F9
+  each_change_refused "$1, remove, a change refused" "Super+Alt+F9 no longer starts Brantivo on $desktop_name" remove
+}
 file_dump() { if [ -f "$1" ]; then cat "$1"; else echo "(no $1)"; fi; }
 expect_backup() { # NAME FILE
   [ -f "$2.brantivo-key-backup" ] && ok "$1: a backup of $(basename "$2") is kept" || not_ok "$1: no backup of $2"
@@ -259,6 +308,7 @@ if command -v dbus-daemon >/dev/null && command -v gsettings >/dev/null && comma
     foreign() { in_store gsettings get org.gnome.settings-daemon.plugins.media-keys custom-keybindings | grep -qF "'$other'" &&
       [ "$(in_store gsettings get org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:$other binding)" = "'<Super><Alt>F10'" ]; }
     desktop_table "GNOME, another custom shortcut" Super+Alt+F10 "my own tool"
+    refused_changes_table GNOME
     run_key bind Super+Alt+S
     expect_match "GNOME: the screen reader's key is taken" "$status $err" "3 *'screenreader'*"
     in_store dconf reset -f /
@@ -281,6 +331,7 @@ if command -v dbus-daemon >/dev/null && command -v gsettings >/dev/null && comma
     foreign() { in_store gsettings get org.cinnamon.desktop.keybindings custom-list | grep -qF "'custom0'" &&
       [ "$(in_store gsettings get org.cinnamon.desktop.keybindings.custom-keybinding:/org/cinnamon/desktop/keybindings/custom-keybindings/custom0/ binding)" = "['<Super><Alt>F10']" ]; }
     desktop_table "Cinnamon, another custom shortcut" Super+Alt+F10 "my own tool"
+    refused_changes_table Cinnamon
     run_key bind Super+Alt+S
     expect_match "Cinnamon: the screen reader's key is taken" "$status $err" "3 *'screenreader'*"
   else
@@ -296,6 +347,7 @@ if command -v dbus-daemon >/dev/null && command -v gsettings >/dev/null && comma
   dump() { in_store dconf dump /; }
   foreign() { [ "$(in_store dconf read /org/mate/desktop/keybindings/custom0/binding)" = "'<Mod4><Alt>F10'" ]; }
   desktop_table "MATE, another custom shortcut" Super+Alt+F10 "my own tool"
+  refused_changes_table MATE
   run_key bind
   expect "MATE: the binding says <Mod4>" "$(in_store dconf read /org/mate/desktop/keybindings/brantivo/binding)" "'<Mod4><Alt>b'"
   run_key remove
@@ -312,6 +364,7 @@ if command -v dbus-daemon >/dev/null && command -v gsettings >/dev/null && comma
     dump() { xq -l -v | sort; }
     foreign() { [ "$(xq -p '/commands/custom/<Super><Alt>F10')" = my-own-tool ]; }
     desktop_table "Xfce, another command shortcut" Super+Alt+F10 "my-own-tool"
+    refused_changes_table Xfce
     run_key bind Alt+F4
     expect_match "Xfce: the window manager's key is taken" "$status $err" "3 *close_window_key*"
   else

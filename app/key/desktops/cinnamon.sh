@@ -11,7 +11,11 @@ desktop_name=Cinnamon
 . "$parts/gsettings_store.sh"
 needs gsettings
 keys=org.cinnamon.desktop.keybindings
-custom() { gsettings "$1" "$keys.custom-keybinding:/org/cinnamon/desktop/keybindings/custom-keybindings/$2/" "$3" ${4+"$4"}; }
+custom() { # get|set|reset ENTRY KEY [VALUE]
+  schema=$keys.custom-keybinding:/org/cinnamon/desktop/keybindings/custom-keybindings/$2/
+  if [ "$1" = get ]; then gsettings get "$schema" "$3"
+  else gsettings_change "$1" "$schema" "$3" ${4+"$4"}; fi
+}
 gsettings list-keys "$keys" >/dev/null 2>&1 ||
   fail "Cinnamon's keybinding settings ($keys) are not installed (package cinnamon-desktop-data)"
 names() { list_strings "$(gsettings get "$keys" custom-list)"; }
