@@ -437,6 +437,7 @@ show_names_the_key() {
 # desktop's part), it works after install with no step; remove then clears
 # it, and the cases below start from there.
 the_package_default_starts_brantivo() {
+  [ -z "${installed_while_running:-}" ] || install_while_the_session_runs
   show_names_the_key
   local unchanged=$work/shortcuts.installed
   dump_to "$unchanged"
@@ -496,7 +497,10 @@ a_key_held_by_another_entry_is_refused() {
   free_key "$key"
 }
 
-if [ -n "${package_default:-}" ]; then
+if [ -n "${installed_while_running:-}" ]; then
+  run_case "installed while the session runs, $key starts Brantivo with no step (the package's default)" \
+    the_package_default_starts_brantivo
+elif [ -n "${package_default:-}" ]; then
   run_case "after install, $key starts Brantivo with no step (the package's default)" the_package_default_starts_brantivo
 fi
 before=$work/shortcuts.before
