@@ -107,8 +107,10 @@ mkdir -m 700 "$run"
 [ ${#as_user[@]} -eq 0 ] || chown "$user:" "$run"
 
 # Brantivo as `make install PREFIX=...` installs it (the install step of
-# make install, on the build the test was given).
-prefix=$work/prefix
+# make install, on the build the test was given), into a prefix with a space
+# in its name, as PREFIX="$HOME/my apps" makes one: the binding, and KDE's
+# launcher entry, must run that brantivo all the same.
+prefix="$work/my apps"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install failed: $(tail -n 3 "$work/install.log")"
 chmod -R a+rX "$prefix"
 brantivo_key=$prefix/bin/brantivo-key

@@ -13,10 +13,19 @@
 # Usage: key_command_test.sh BRANTIVO_KEY (the built one, beside brantivo)
 set -uo pipefail
 
-command=$1
+built=$1
 here=$(cd "$(dirname "$0")" && pwd)
 default_key=$(sed -n '/^[^#]/{p;q;}' "$here/../../app/key/default_key")
 work=$(mktemp -d /tmp/brantivo-key-test.XXXXXX)
+# The command as installed into a prefix with a space in its name (make
+# install PREFIX="$HOME/my apps"): every binding must run that brantivo, as
+# the desktop splits its command.
+prefix="$work/my apps"
+mkdir -p "$prefix/bin" "$prefix/share/brantivo"
+cp "$built" "$prefix/bin/brantivo-key"
+ln -s "$(cd "$(dirname "$built")" && pwd)/brantivo" "$prefix/bin/brantivo"
+cp -r "$(dirname "$built")/../share/brantivo/key" "$prefix/share/brantivo/key"
+command=$prefix/bin/brantivo-key
 bus_pid=
 finish() {
   [ -z "$bus_pid" ] || kill "$bus_pid" 2>/dev/null
@@ -54,8 +63,8 @@ desktop_table() { # NAME TAKEN HOLDER
   expect "$name: show after bind" "$out" "$default_key starts Brantivo on $desktop_name"
   after_bind=$(dump)
   [ "$after_bind" != "$before" ] && ok "$name: bind changed the store" || not_ok "$name: bind left the store as it was"
-  grep -qF -- "$brantivo_path" <<<"$after_bind" && ok "$name: the binding names brantivo's full path" ||
-    not_ok "$name: $brantivo_path is not in the store after bind: $after_bind"
+  expect "$name: the binding runs brantivo by its full path, one word as the desktop splits it" \
+    "$(bound_command)" "$brantivo_path"
   foreign && ok "$name: someone else's entry is untouched after bind" || not_ok "$name: someone else's entry changed after bind"
   run_key bind
   expect "$name: bind again does nothing" "$status $out" "0 $default_key starts Brantivo on $desktop_name already"
@@ -75,7 +84,11 @@ desktop_table() { # NAME TAKEN HOLDER
   run_key remove
   expect "$name: remove again" "$status $out" "0 no key started Brantivo on $desktop_name: nothing to remove"
 }
-brantivo_path=$(cd "$(dirname "$command")" && pwd)/brantivo
+brantivo_path=$prefix/bin/brantivo
+# The words of a command line as a shell, and GLib's g_shell_parse_argv,
+# split it; of a GVariant string, its text.
+shell_words() { python3 -c 'import shlex, sys; print("\n".join(shlex.split(sys.stdin.read())))'; }
+gvariant_text() { python3 -c 'import ast, sys; print(ast.literal_eval(sys.stdin.read().strip()))'; }
 
 # A settings store that refuses a change partway, as one does whose service
 # goes away or whose key an administrator has locked: the settings tools
@@ -142,6 +155,17 @@ for wm in sway i3; do
   printf 'set $mod Mod4\nbindsym $mod+Return exec foot\nbindsym $mod+Mod1+F10 exec my-own-tool\n' >"$config"
   dump() { file_dump "$config"; }
   foreign() { grep -qx 'bindsym $mod+Mod1+F10 exec my-own-tool' "$config"; }
+  # (i3 runs what follows exec through sh -c; sway too, but an exec of one
+  # quoted word without its quotes.)
+  bound_command() {
+    grep -A1 "^# Brantivo's key" "$config" | sed -n 's/^bindsym [^ ]* exec \(--no-startup-id \)\{0,1\}//p' |
+      python3 -c 'import shlex, sys
+run = sys.stdin.read().strip()
+words = shlex.split(run)
+if sys.argv[1] == "sway" and len(words) == 1 and run[:1] in "\"'"'"'":
+    run = words[0]
+print("\n".join(shlex.split(run)))' "$wm"
+  }
   desktop_table "$wm, the user's config" Super+Alt+F10 "my-own-tool"
   expect_backup "$wm" "$config"
 done
@@ -173,6 +197,8 @@ mkdir -p "$(dirname "$config")"
 printf '$mainMod = SUPER\nbind = $mainMod, Q, exec, kitty\nbind = $mainMod ALT, F10, exec, my-own-tool\n' >"$config"
 dump() { file_dump "$config"; }
 foreign() { grep -qx 'bind = $mainMod ALT, F10, exec, my-own-tool' "$config"; }
+# (Hyprland runs an exec's command through sh -c.)
+bound_command() { grep -A1 "^# Brantivo's key" "$config" | sed -n 's/^bind = [^,]*, [^,]*, exec, //p' | shell_words; }
 desktop_table "Hyprland, hyprland.conf" Super+Alt+F10 "my-own-tool"
 expect_backup Hyprland "$config"
 # hyprland.lua, where it is there, is the one written.
@@ -180,9 +206,11 @@ lua=$home/.config/hypr/hyprland.lua
 printf 'local mainMod = "SUPER"\nhl.bind(mainMod .. " + ALT + F10", hl.dsp.exec_cmd("my-own-tool"))\n' >"$lua"
 config=$lua
 foreign() { grep -qx 'hl.bind(mainMod .. " + ALT + F10", hl.dsp.exec_cmd("my-own-tool"))' "$lua"; }
+# (A Lua string, whose text goes to sh -c.)
+bound_command() { grep -A1 "^-- Brantivo's key" "$lua" | sed -n 's/.*exec_cmd(\(".*"\)))$/\1/p' | gvariant_text | shell_words; }
 desktop_table "Hyprland, hyprland.lua" Super+Alt+F10 "my-own-tool"
 run_key bind
-expect_match "Hyprland, hyprland.lua: the bind is Lua" "$(tail -n 1 "$lua")" 'hl.bind("SUPER + ALT + B", hl.dsp.exec_cmd("/*/brantivo"))'
+expect_match "Hyprland, hyprland.lua: the bind is Lua" "$(tail -n 1 "$lua")" 'hl.bind("SUPER + ALT + B", hl.dsp.exec_cmd("*/brantivo*"))'
 run_key remove
 
 # labwc with a system rc.xml (as Raspberry Pi OS's binds Ctrl+Alt+B) and the
@@ -212,6 +240,11 @@ mkdir -p "$(dirname "$config")"
 printf '<?xml version="1.0"?>\n<labwc_config>\n  <keyboard>\n    <keybind key="W-A-F10"><action name="Execute" command="my-own-tool" /></keybind>\n  </keyboard>\n</labwc_config>\n' >"$config"
 dump() { file_dump "$config"; }
 foreign() { grep -qF '<keybind key="W-A-F10"><action name="Execute" command="my-own-tool" />' "$config"; }
+# (labwc splits the attribute's text as g_shell_parse_argv does.)
+bound_command() {
+  grep -F '<!-- brantivo-key -->' "$config" | sed -n 's/.* command="\([^"]*\)".*/\1/p' |
+    python3 -c 'import html, sys; print(html.unescape(sys.stdin.read()))' | shell_words
+}
 desktop_table "labwc, the user's rc.xml" Super+Alt+F10 "keybind W-A-F10"
 expect_backup labwc "$config"
 
@@ -272,6 +305,9 @@ mkdir -p "$(dirname "$config")"
 printf '[Alt%%2BMeta%%2BF10.1]\nComment=my own tool\nEnabled=true\nExec=my-own-tool\n' >"$config"
 dump() { file_dump "$config"; }
 foreign() { grep -qx 'Exec=my-own-tool' "$config"; }
+# (lxqt-globalkeysd runs Exec's first comma-separated item, with the rest
+# as its arguments.)
+bound_command() { awk '/^\[/ { ours = 0 } /^Comment=Brantivo/ { ours = 1 } ours && /^Exec=/ { print substr($0, 6) }' "$config" | sed 's/, /\n/g'; }
 desktop_table "LXQt, the user's file" Super+Alt+F10 "my own tool"
 expect_backup LXQt "$config"
 new_home
@@ -307,6 +343,7 @@ if command -v dbus-daemon >/dev/null && command -v gsettings >/dev/null && comma
     dump() { in_store dconf dump /; }
     foreign() { in_store gsettings get org.gnome.settings-daemon.plugins.media-keys custom-keybindings | grep -qF "'$other'" &&
       [ "$(in_store gsettings get org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:$other binding)" = "'<Super><Alt>F10'" ]; }
+    bound_command() { in_store dconf read /org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/brantivo/command | gvariant_text | shell_words; }
     desktop_table "GNOME, another custom shortcut" Super+Alt+F10 "my own tool"
     refused_changes_table GNOME
     run_key bind Super+Alt+S
@@ -330,6 +367,7 @@ if command -v dbus-daemon >/dev/null && command -v gsettings >/dev/null && comma
     # (Brantivo's entry is the next free number, custom1.)
     foreign() { in_store gsettings get org.cinnamon.desktop.keybindings custom-list | grep -qF "'custom0'" &&
       [ "$(in_store gsettings get org.cinnamon.desktop.keybindings.custom-keybinding:/org/cinnamon/desktop/keybindings/custom-keybindings/custom0/ binding)" = "['<Super><Alt>F10']" ]; }
+    bound_command() { in_store dconf read /org/cinnamon/desktop/keybindings/custom-keybindings/custom1/command | gvariant_text | shell_words; }
     desktop_table "Cinnamon, another custom shortcut" Super+Alt+F10 "my own tool"
     refused_changes_table Cinnamon
     run_key bind Super+Alt+S
@@ -346,6 +384,7 @@ if command -v dbus-daemon >/dev/null && command -v gsettings >/dev/null && comma
   in_store dconf write /org/mate/desktop/keybindings/custom0/action "'my-own-tool'"
   dump() { in_store dconf dump /; }
   foreign() { [ "$(in_store dconf read /org/mate/desktop/keybindings/custom0/binding)" = "'<Mod4><Alt>F10'" ]; }
+  bound_command() { in_store dconf read /org/mate/desktop/keybindings/brantivo/action | gvariant_text | shell_words; }
   desktop_table "MATE, another custom shortcut" Super+Alt+F10 "my own tool"
   refused_changes_table MATE
   run_key bind
@@ -363,6 +402,7 @@ if command -v dbus-daemon >/dev/null && command -v gsettings >/dev/null && comma
     xq -n -t string -p '/xfwm4/custom/<Alt>F4' -s close_window_key
     dump() { xq -l -v | sort; }
     foreign() { [ "$(xq -p '/commands/custom/<Super><Alt>F10')" = my-own-tool ]; }
+    bound_command() { xq -p '/commands/custom/<Super><Alt>b' | shell_words; }
     desktop_table "Xfce, another command shortcut" Super+Alt+F10 "my-own-tool"
     refused_changes_table Xfce
     run_key bind Alt+F4

@@ -19,10 +19,11 @@ custom() { # get|set|reset ENTRY KEY [VALUE]
 gsettings list-keys "$keys" >/dev/null 2>&1 ||
   fail "Cinnamon's keybinding settings ($keys) are not installed (package cinnamon-desktop-data)"
 names() { list_strings "$(gsettings get "$keys" custom-list)"; }
-command=$(gvariant_string "$(shell_word "$brantivo")")
+command=$(shell_word "$brantivo")
 ours() {
   names | while read -r name; do
-    [ "$name" != __dummy__ ] && [ "$(custom get "$name" command 2>/dev/null)" = "$command" ] && { echo "$name"; break; }
+    [ "$name" != __dummy__ ] && [ "$(gvariant_text "$(custom get "$name" command 2>/dev/null)")" = "$command" ] &&
+      { echo "$name"; break; }
   done
 }
 
@@ -60,7 +61,7 @@ write_binding() {
       set_list "$keys" custom-list "$without_ours" || return 1
     fi
     custom set "$ours" name "'Brantivo'" &&
-      custom set "$ours" command "$command" &&
+      custom set "$ours" command "$(gvariant_string "$command")" &&
       custom set "$ours" binding "[$(gvariant_string "$(gtk_key)")]" &&
       set_list "$keys" custom-list "$({ [ -z "$others" ] || printf '%s\n' "$others"; echo "$ours"; } | as_list)"
   else

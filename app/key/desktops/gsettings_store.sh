@@ -4,6 +4,9 @@
 
 # A text as a GVariant string: in single quotes, with \ and ' escaped.
 gvariant_string() { printf "'%s'\n" "$(printf '%s' "$1" | sed "s/\\\\/\\\\\\\\/g; s/'/\\\\'/g")"; }
+# The text of a GVariant string as GSettings prints it: in single quotes, or
+# in double quotes where it holds a single quote, with \ escaping.
+gvariant_text() { printf '%s\n' "$1" | sed "s/^'\\(.*\\)'\$/\\1/; t unescape; s/^\"\\(.*\\)\"\$/\\1/; :unescape; s/\\\\\\(.\\)/\\1/g"; }
 # The strings of a GVariant string list (['a', 'b'] or @as []), one a line.
 list_strings() { printf '%s\n' "$1" | grep -oE "'[^']*'" | sed "s/^'//; s/'\$//"; }
 # A list of the strings on standard input.
