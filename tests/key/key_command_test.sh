@@ -414,6 +414,52 @@ else
   echo "not run here: GNOME, Cinnamon, MATE, Xfce (dbus-daemon, gsettings or dconf is not installed)"
 fi
 
+# --- Started from the menu ----------------------------------------------------
+
+# The launcher's action "Bind a key" runs brantivo-key with no terminal: its
+# outcome shows as a notification, through a notify-send that records what
+# it is given (first on PATH; a line break is ~), the same line a terminal
+# shows: a binding, a taken key, a failure, with what the user must do
+# besides (here sway, which does not run, is to reload its config). Run in
+# a terminal (script's), it shows none. A notify-send that never ends, as
+# one waiting on a notification server that hangs, holds up the run 5 s.
+mkdir "$work/notifying" "$work/hanging"
+printf '#!/bin/sh\nprintf "%%s|" "$@" | tr "\\n" "~" >>"$NOTIFIED"\necho >>"$NOTIFIED"\n' >"$work/notifying/notify-send"
+printf '#!/bin/sh\nexec sleep 60\n' >"$work/hanging/notify-send"
+chmod 755 "$work/notifying/notify-send" "$work/hanging/notify-send"
+reload_sway="~sway did not answer swaymsg reload: reload its config yourself (Super+Shift+C in its default config)"
+new_home
+bus=
+mkdir -p "$home/.config/sway"
+printf 'bindsym Mod4+Mod1+F10 exec my-own-tool\n' >"$home/.config/sway/config"
+while IFS='|' read -r desktop words expected_status expected; do
+  rm -f "$work/notified"
+  session=(XDG_CURRENT_DESKTOP=$desktop)
+  faults=(PATH="$work/notifying:/usr/bin:/bin" NOTIFIED="$work/notified")
+  read -ra arguments <<<"$words"
+  run_key "${arguments[@]}"
+  faults=()
+  expect_match "from the menu, $desktop: brantivo-key $words: one notification of the outcome" \
+    "$status $(cat "$work/notified" 2>/dev/null)" "$expected_status --app-name=Brantivo|--icon=brantivo|Brantivo's key|${expected/@reload/$reload_sway}|"
+done <<'EOF'
+sway|bind|0|Super+Alt+B starts Brantivo on sway now@reload
+sway|bind Super+Alt+F10|3|Super+Alt+F10 is taken on sway by 'bindsym Mod4+Mod1+F10 exec my-own-tool' in *; nothing changed
+sway|remove|0|Super+Alt+B no longer starts Brantivo on sway@reload
+Unity|bind|1|this desktop is not supported*bind Super+Alt+B to the command *
+EOF
+session=(XDG_CURRENT_DESKTOP=sway)
+faults=(PATH="$work/hanging:/usr/bin:/bin")
+started=$SECONDS
+run_key bind
+faults=()
+expect "from the menu, a notification that hangs: bind ends all the same, within 15 s" \
+  "$status $((SECONDS - started < 15))" "0 1"
+run_key remove
+rm -f "$work/notified"
+script -qec "$(printf '%q ' env -i PATH="$work/notifying:/usr/bin:/bin" HOME="$home" XDG_CURRENT_DESKTOP=sway NOTIFIED="$work/notified" "$command" bind)" /dev/null </dev/null >/dev/null 2>&1
+expect "in a terminal: no notification" "$(cat "$work/notified" 2>/dev/null)" ""
+grep -qF "Brantivo's key" "$home/.config/sway/config" && ok "in a terminal: it bound all the same" || not_ok "in a terminal: nothing was bound"
+
 # --- Elsewhere, and the command line -----------------------------------------
 
 new_home
