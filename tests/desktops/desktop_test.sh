@@ -356,31 +356,11 @@ expect_same_dump() {
 
 # --- The cases ----------------------------------------------------------------
 
-# Each case runs in a subshell of its own: a failure ends that case, the
-# processes it started stop with it, and the next case runs.
+# Each case runs in a subshell of its own (tests/wayland/session.sh's
+# run_case): a failure ends that case, the processes it started stop with
+# it, and the next case runs.
 verdicts=()
 failures=0
-run_case() {
-  local title=$1 body=$2 status
-  echo "case: $title"
-  rm -f "$work/why"
-  set +e
-  (
-    set -eE
-    first=${#leaders[@]}
-    trap 'stop_started "$first"' EXIT
-    trap 'status=$?; [ -s "$work/why" ] || echo "line $LINENO: \"$BASH_COMMAND\" ended with status $status" >>"$work/why"' ERR
-    "$body"
-  )
-  status=$?
-  set -e
-  if [ $status -eq 0 ]; then
-    verdicts+=("pass: $title")
-  else
-    verdicts+=("FAIL: $title ($(head -n 1 "$work/why" 2>/dev/null || echo "status $status"))")
-    failures=$((failures + 1))
-  fi
-}
 
 
 # The key, pressed through the desktop with advertisement data on the

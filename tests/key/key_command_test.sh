@@ -145,16 +145,25 @@ expect_backup() { # NAME FILE
 
 # --- Config files ------------------------------------------------------------
 
+# A desktop whose store is a file of the user's: a new home, a session that
+# names the desktop, and the file (CONFIG, under the home) holding TEXT, in
+# which the line FOREIGN is someone else's entry.
+config_file_store() { # NAME CONFIG TEXT FOREIGN SESSION_VARIABLE...
+  new_home
+  desktop_name=$1
+  config=$home/$2
+  foreign_line=$4
+  session=("${@:5}")
+  mkdir -p "$(dirname "$config")"
+  printf '%s' "$3" >"$config"
+  dump() { file_dump "$config"; }
+  foreign() { grep -qF -- "$foreign_line" "$config"; }
+}
+
 # sway and i3, with a config of the user's that binds keys of its own.
 for wm in sway i3; do
-  new_home
-  session=(XDG_CURRENT_DESKTOP=$wm)
-  desktop_name=$wm
-  config=$home/.config/$wm/config
-  mkdir -p "$(dirname "$config")"
-  printf 'set $mod Mod4\nbindsym $mod+Return exec foot\nbindsym $mod+Mod1+F10 exec my-own-tool\n' >"$config"
-  dump() { file_dump "$config"; }
-  foreign() { grep -qx 'bindsym $mod+Mod1+F10 exec my-own-tool' "$config"; }
+  config_file_store $wm .config/$wm/config $'set $mod Mod4\nbindsym $mod+Return exec foot\nbindsym $mod+Mod1+F10 exec my-own-tool\n' \
+    'bindsym $mod+Mod1+F10 exec my-own-tool' XDG_CURRENT_DESKTOP=$wm
   # (i3 runs what follows exec through sh -c; sway too, but an exec of one
   # quoted word without its quotes.)
   bound_command() {
@@ -189,14 +198,8 @@ else
 fi
 
 # Hyprland's config, with the variable its example binds with.
-new_home
-session=(XDG_CURRENT_DESKTOP=Hyprland)
-desktop_name=Hyprland
-config=$home/.config/hypr/hyprland.conf
-mkdir -p "$(dirname "$config")"
-printf '$mainMod = SUPER\nbind = $mainMod, Q, exec, kitty\nbind = $mainMod ALT, F10, exec, my-own-tool\n' >"$config"
-dump() { file_dump "$config"; }
-foreign() { grep -qx 'bind = $mainMod ALT, F10, exec, my-own-tool' "$config"; }
+config_file_store Hyprland .config/hypr/hyprland.conf $'$mainMod = SUPER\nbind = $mainMod, Q, exec, kitty\nbind = $mainMod ALT, F10, exec, my-own-tool\n' \
+  'bind = $mainMod ALT, F10, exec, my-own-tool' XDG_CURRENT_DESKTOP=Hyprland
 # (Hyprland runs an exec's command through sh -c.)
 bound_command() { grep -A1 "^# Brantivo's key" "$config" | sed -n 's/^bind = [^,]*, [^,]*, exec, //p' | shell_words; }
 desktop_table "Hyprland, hyprland.conf" Super+Alt+F10 "my-own-tool"
@@ -217,29 +220,10 @@ run_key remove
 # user's own: either way someone else's keybind, and the system's, stay.
 system=$work/xdg/labwc/rc.xml
 mkdir -p "$(dirname "$system")"
-cat >"$system" <<'EOF'
-<?xml version="1.0"?>
-<labwc_config>
-  <keyboard>
-    <keybind key="C-A-b"><action name="Execute" command="bluetooth-menu" /></keybind>
-    <keybind key="W-Return"><action name="Execute" command="lxterminal" /></keybind>
-    <!-- <keybind key="W-A-b"><action name="Execute" command="a commented-out keybind" /></keybind> -->
-    <keybind key="W-A-F11">
-      <action name="Execute">
-        <command>magnifier --toggle</command>
-      </action>
-    </keybind>
-  </keyboard>
-</labwc_config>
-EOF
-new_home
-session=(XDG_CURRENT_DESKTOP=labwc:wlroots XDG_CONFIG_DIRS=$work/xdg)
-desktop_name=labwc
-config=$home/.config/labwc/rc.xml
-mkdir -p "$(dirname "$config")"
-printf '<?xml version="1.0"?>\n<labwc_config>\n  <keyboard>\n    <keybind key="W-A-F10"><action name="Execute" command="my-own-tool" /></keybind>\n  </keyboard>\n</labwc_config>\n' >"$config"
-dump() { file_dump "$config"; }
-foreign() { grep -qF '<keybind key="W-A-F10"><action name="Execute" command="my-own-tool" />' "$config"; }
+cp "$here/system_rc.xml" "$system"
+config_file_store labwc .config/labwc/rc.xml \
+  $'<?xml version="1.0"?>\n<labwc_config>\n  <keyboard>\n    <keybind key="W-A-F10"><action name="Execute" command="my-own-tool" /></keybind>\n  </keyboard>\n</labwc_config>\n' \
+  '<keybind key="W-A-F10"><action name="Execute" command="my-own-tool" />' XDG_CURRENT_DESKTOP=labwc:wlroots XDG_CONFIG_DIRS="$work/xdg"
 # (labwc splits the attribute's text as g_shell_parse_argv does.)
 bound_command() {
   grep -F '<!-- brantivo-key -->' "$config" | sed -n 's/.* command="\([^"]*\)".*/\1/p' |
@@ -285,11 +269,8 @@ run_key remove
 [ ! -e "$config" ] && ok "labwc -m, no rc.xml: remove leaves no rc.xml" || not_ok "labwc -m: remove left $(cat "$config")"
 kill $labwc_pid 2>/dev/null
 # An rc.xml that is not labwc's form is left as it is.
-new_home
-session=(XDG_CURRENT_DESKTOP=labwc:wlroots XDG_CONFIG_DIRS=$work/xdg)
-config=$home/.config/labwc/rc.xml
-mkdir -p "$(dirname "$config")"
-printf '<openbox_config>\n</openbox_config>\n' >"$config"
+config_file_store labwc .config/labwc/rc.xml $'<openbox_config>\n</openbox_config>\n' '' \
+  XDG_CURRENT_DESKTOP=labwc:wlroots XDG_CONFIG_DIRS="$work/xdg"
 run_key bind
 expect_match "labwc, an odd rc.xml: bind fails in one line" "$status $(wc -l <<<"$err") $err" "1 1 *odd rc.xml*"
 expect "labwc, an odd rc.xml: left as it is" "$(cat "$config")" $'<openbox_config>\n</openbox_config>'

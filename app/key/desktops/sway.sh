@@ -14,8 +14,5 @@ binding_line() {
   case $run in "'"*) run="\"$run\"" ;; esac
   printf 'bindsym %s exec %s\n' "$(bindsym_chord)" "$run"
 }
+msg=swaymsg reload_key=Super+Shift+C
 . "$parts/bindsym_config.sh"
-reload() {
-  if command -v swaymsg >/dev/null 2>&1 && swaymsg reload >/dev/null 2>&1; then return; fi
-  note "sway did not answer swaymsg reload: reload its config yourself (Super+Shift+C in its default config)"
-}
