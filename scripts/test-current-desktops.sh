@@ -44,7 +44,7 @@ choose_debian_mirror
 # the tools of the test suites' build.
 desktop_packages=(sway kwin-wayland mutter labwc weston cage phoc xwayland
   wl-clipboard wtype xclip x11-utils xvfb xdotool dbus-daemon python3-dbus util-linux passwd iproute2 procps
-  plasma-wayland-protocols kglobalacceld
+  plasma-wayland-protocols kglobalacceld kded6
   libgl1-mesa-dri libgtest-dev libgmock-dev)
 # Compositors that testing may be without for a while: installed where
 # testing has them; their tests say "not installed" otherwise.

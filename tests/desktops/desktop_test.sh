@@ -107,8 +107,10 @@ mkdir -m 700 "$run"
 [ ${#as_user[@]} -eq 0 ] || chown "$user:" "$run"
 
 # Brantivo as `make install PREFIX=...` installs it (the install step of
-# make install, on the build the test was given).
-prefix=$work/prefix
+# make install, on the build the test was given), into a prefix with a space
+# in its name, as PREFIX="$HOME/my apps" makes one: the binding, and KDE's
+# launcher entry, must run that brantivo all the same.
+prefix="$work/my apps"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install failed: $(tail -n 3 "$work/install.log")"
 chmod -R a+rX "$prefix"
 brantivo_key=$prefix/bin/brantivo-key
@@ -354,31 +356,11 @@ expect_same_dump() {
 
 # --- The cases ----------------------------------------------------------------
 
-# Each case runs in a subshell of its own: a failure ends that case, the
-# processes it started stop with it, and the next case runs.
+# Each case runs in a subshell of its own (tests/wayland/session.sh's
+# run_case): a failure ends that case, the processes it started stop with
+# it, and the next case runs.
 verdicts=()
 failures=0
-run_case() {
-  local title=$1 body=$2 status
-  echo "case: $title"
-  rm -f "$work/why"
-  set +e
-  (
-    set -eE
-    first=${#leaders[@]}
-    trap 'stop_started "$first"' EXIT
-    trap 'status=$?; [ -s "$work/why" ] || echo "line $LINENO: \"$BASH_COMMAND\" ended with status $status" >>"$work/why"' ERR
-    "$body"
-  )
-  status=$?
-  set -e
-  if [ $status -eq 0 ]; then
-    verdicts+=("pass: $title")
-  else
-    verdicts+=("FAIL: $title ($(head -n 1 "$work/why" 2>/dev/null || echo "status $status"))")
-    failures=$((failures + 1))
-  fi
-}
 
 
 # The key, pressed through the desktop with advertisement data on the
@@ -437,6 +419,7 @@ show_names_the_key() {
 # desktop's part), it works after install with no step; remove then clears
 # it, and the cases below start from there.
 the_package_default_starts_brantivo() {
+  [ -z "${installed_while_running:-}" ] || install_while_the_session_runs
   show_names_the_key
   local unchanged=$work/shortcuts.installed
   dump_to "$unchanged"
@@ -496,7 +479,10 @@ a_key_held_by_another_entry_is_refused() {
   free_key "$key"
 }
 
-if [ -n "${package_default:-}" ]; then
+if [ -n "${installed_while_running:-}" ]; then
+  run_case "installed while the session runs, $key starts Brantivo with no step (the package's default)" \
+    the_package_default_starts_brantivo
+elif [ -n "${package_default:-}" ]; then
   run_case "after install, $key starts Brantivo with no step (the package's default)" the_package_default_starts_brantivo
 fi
 before=$work/shortcuts.before

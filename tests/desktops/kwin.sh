@@ -21,11 +21,19 @@ package_default=yes
 # not loaded): it is put there first, with the probe's key as its default,
 # and hold_key gives it the key again.
 probe_entry=brantivo-test-probe.desktop
+# Plasma 6 reads the default key from the installed applications, also
+# from one installed while the session runs: the copy for Plasma 5 is taken
+# away, so that the test shows that it does, and the launcher entry is
+# installed only once the session runs (install_while_the_session_runs).
+# Plasma 5.27 takes its default from the entry installed before KWin starts,
+# as at a new login.
+[ "${kwin_version%%.*}" -lt 6 ] || installed_while_running=yes
 start_desktop() {
   session_env+=(XDG_DATA_DIRS="$prefix/share:/usr/local/share:/usr/share")
-  # Plasma 6 reads the default key from the installed applications: the
-  # copy for Plasma 5 is taken away, so that the test shows that it does.
-  [ "${kwin_version%%.*}" -lt 6 ] || rm "$prefix/share/kglobalaccel/brantivo.desktop"
+  if [ -n "${installed_while_running:-}" ]; then
+    rm "$prefix/share/kglobalaccel/brantivo.desktop"
+    mv "$prefix/share/applications/brantivo.desktop" "$work/brantivo.desktop.package"
+  fi
   mkdir -p "$run/.local/share/kglobalaccel"
   printf '[Desktop Entry]\nType=Application\nName=Brantivo test probe\nExec=touch %s\nX-KDE-Shortcuts=%s\n' \
     "$run/probe-ran" "$(qt_key "$probe_key")" >"$run/.local/share/kglobalaccel/$probe_entry"
@@ -40,6 +48,28 @@ start_desktop() {
   # kglobalaccel is KWin's once KWin owns its name: asked before, the bus
   # would start the separate kglobalaccel5, which fails without a display.
   wait_for 30 bus_name_owned org.kde.kglobalaccel || fail "KWin took no org.kde.kglobalaccel within 30 s"
+  if [ -n "${installed_while_running:-}" ]; then
+    # kded6, as a Plasma 6 session starts it: it watches the applications
+    # folders and runs kbuildsycoca6 when they change.
+    # (Offscreen: it shows no window, and testing's root has no Qt Wayland shell.)
+    start "$work/kded6.log" QT_QPA_PLATFORM=offscreen kded6
+    wait_for 30 bus_name_owned org.kde.kded6 || fail "kded6 took no org.kde.kded6 within 30 s"
+  fi
+}
+# The package's launcher entry comes in as dpkg installs a file (written
+# beside it, then renamed into place) while the session runs; the test
+# waits until kglobalaccel has the entry's default key, and prints how long
+# that took.
+install_while_the_session_runs() {
+  local applications=$prefix/share/applications installed
+  cp "$work/brantivo.desktop.package" "$applications/brantivo.desktop.dpkg-new"
+  chmod 644 "$applications/brantivo.desktop.dpkg-new"
+  installed=$(date +%s%N)
+  mv "$applications/brantivo.desktop.dpkg-new" "$applications/brantivo.desktop"
+  has_the_default() { dump_shortcuts | grep -q "^brantivo.desktop	_launch	$(qt_code "$key")\$"; }
+  wait_for 60 has_the_default ||
+    fail "60 s after the launcher entry was installed kglobalaccel has no $key for it: $( (dump_shortcuts | grep brantivo.desktop || echo 'no brantivo.desktop') | tr '\t\n' ' ')"
+  echo "  kglobalaccel had the default key $((($(date +%s%N) - installed) / 1000000)) ms after the install" >&2
 }
 # KWin's key map is the kernel's key codes (linux/input-event-codes.h):
 # the letters by the rows of a keyboard, each row's codes in a run.

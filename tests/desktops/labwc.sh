@@ -1,8 +1,8 @@
 # labwc, headless, without Xwayland, started with -m (--merge-config) as
-# Raspberry Pi OS starts it: it reads the system's rc.xml (here a copy of
-# the keys Raspberry Pi OS's binds, in XDG_CONFIG_DIRS) merged with the
-# user's, of which there is none at first, and reads both again on labwc
-# --reconfigure. It names its process in LABWC_PID to the programs it
+# Raspberry Pi OS starts it: it reads the system's rc.xml (here
+# tests/key/system_rc.xml, with the keys Raspberry Pi OS's binds, in
+# XDG_CONFIG_DIRS) merged with the user's, of which there is none at first,
+# and reads both again on labwc --reconfigure. It names its process in LABWC_PID to the programs it
 # starts, as a terminal in its session has it. Its keys come from wtype's
 # virtual keyboard; the clipboard is Wayland's. Another program's key is a
 # keybind in the system's rc.xml, which brantivo-key must leave alone and
@@ -18,17 +18,7 @@ user_rc() { printf '%s' "$run/.config/labwc/rc.xml"; }
 system_rc() { printf '%s' "$work/xdg/labwc/rc.xml"; }
 start_desktop() {
   mkdir -p "$work/xdg/labwc"
-  cat >"$(system_rc)" <<'XML'
-<?xml version="1.0"?>
-<labwc_config>
-  <keyboard>
-    <keybind key="C-A-t"><action name="Execute" command="lxterminal" /></keybind>
-    <keybind key="C-A-b"><action name="Execute" command="bluetooth-menu" /></keybind>
-    <keybind key="C-A-w"><action name="Execute" command="wifi-menu" /></keybind>
-    <keybind key="A-F4"><action name="Close" /></keybind>
-  </keyboard>
-</labwc_config>
-XML
+  cp "$here/../key/system_rc.xml" "$(system_rc)"
   chmod -R a+rX "$work/xdg"
   session_env+=(XDG_CONFIG_DIRS="$work/xdg")
   compositor=labwc with_x= log=$work/labwc.log labwc_arguments=(-m)

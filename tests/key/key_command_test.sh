@@ -13,10 +13,19 @@
 # Usage: key_command_test.sh BRANTIVO_KEY (the built one, beside brantivo)
 set -uo pipefail
 
-command=$1
+built=$1
 here=$(cd "$(dirname "$0")" && pwd)
 default_key=$(sed -n '/^[^#]/{p;q;}' "$here/../../app/key/default_key")
 work=$(mktemp -d /tmp/brantivo-key-test.XXXXXX)
+# The command as installed into a prefix with a space in its name (make
+# install PREFIX="$HOME/my apps"): every binding must run that brantivo, as
+# the desktop splits its command.
+prefix="$work/my apps"
+mkdir -p "$prefix/bin" "$prefix/share/brantivo"
+cp "$built" "$prefix/bin/brantivo-key"
+ln -s "$(cd "$(dirname "$built")" && pwd)/brantivo" "$prefix/bin/brantivo"
+cp -r "$(dirname "$built")/../share/brantivo/key" "$prefix/share/brantivo/key"
+command=$prefix/bin/brantivo-key
 bus_pid=
 finish() {
   [ -z "$bus_pid" ] || kill "$bus_pid" 2>/dev/null
@@ -30,9 +39,9 @@ expect() { if [ "$2" = "$3" ]; then ok "$1"; else not_ok "$1: got '$2', expected
 expect_match() { if [[ $2 == $3 ]]; then ok "$1"; else not_ok "$1: got '$2', expected '$3'"; fi; }
 
 # The session each case runs in: a HOME of its own and the desktop's name.
-session=()
+session=() faults=()
 run_key() {
-  out=$(env -i PATH=/usr/bin:/bin HOME="$home" "${session[@]}" DBUS_SESSION_BUS_ADDRESS="${bus:-}" \
+  out=$(env -i PATH=/usr/bin:/bin HOME="$home" "${session[@]}" DBUS_SESSION_BUS_ADDRESS="${bus:-}" "${faults[@]}" \
     "$command" "$@" 2>"$work/stderr" </dev/null)
   status=$?
   err=$(cat "$work/stderr")
@@ -54,8 +63,8 @@ desktop_table() { # NAME TAKEN HOLDER
   expect "$name: show after bind" "$out" "$default_key starts Brantivo on $desktop_name"
   after_bind=$(dump)
   [ "$after_bind" != "$before" ] && ok "$name: bind changed the store" || not_ok "$name: bind left the store as it was"
-  grep -qF -- "$brantivo_path" <<<"$after_bind" && ok "$name: the binding names brantivo's full path" ||
-    not_ok "$name: $brantivo_path is not in the store after bind: $after_bind"
+  expect "$name: the binding runs brantivo by its full path, one word as the desktop splits it" \
+    "$(bound_command)" "$brantivo_path"
   foreign && ok "$name: someone else's entry is untouched after bind" || not_ok "$name: someone else's entry changed after bind"
   run_key bind
   expect "$name: bind again does nothing" "$status $out" "0 $default_key starts Brantivo on $desktop_name already"
@@ -75,7 +84,60 @@ desktop_table() { # NAME TAKEN HOLDER
   run_key remove
   expect "$name: remove again" "$status $out" "0 no key started Brantivo on $desktop_name: nothing to remove"
 }
-brantivo_path=$(cd "$(dirname "$command")" && pwd)/brantivo
+brantivo_path=$prefix/bin/brantivo
+# The words of a command line as a shell, and GLib's g_shell_parse_argv,
+# split it; of a GVariant string, its text.
+shell_words() { python3 -c 'import shlex, sys; print("\n".join(shlex.split(sys.stdin.read())))'; }
+gvariant_text() { python3 -c 'import ast, sys; print(ast.literal_eval(sys.stdin.read().strip()))'; }
+
+# A settings store that refuses a change partway, as one does whose service
+# goes away or whose key an administrator has locked: the settings tools
+# (gsettings, dconf, xfconf-query) stand first on PATH as a program that
+# counts their changes and refuses the Nth. For each N, until the run gets
+# through, bind or remove must exit 1 in one line and leave the store as it
+# was; the run that gets through ends as a plain one does.
+mkdir "$work/refusing"
+cat >"$work/refusing/tool" <<'EOF'
+#!/bin/sh
+tool=$(basename "$0")
+case " $* " in
+  *" set "* | *" reset "* | *" write "* | *" load "* | *" -s "* | *" -r "*)
+    n=$(($(cat "$COUNTED" 2>/dev/null || echo 0) + 1))
+    echo $n >"$COUNTED"
+    [ $n != "$REFUSED" ] || { echo "$tool: the store refused change $n" >&2; exit 1; } ;;
+esac
+exec /usr/bin/$tool "$@"
+EOF
+chmod 755 "$work/refusing/tool"
+for tool in gsettings dconf xfconf-query; do ln -s tool "$work/refusing/$tool"; done
+each_change_refused() { # NAME EXPECTED_OUTCOME ARGUMENT...
+  local name=$1 outcome=$2 before n
+  shift 2
+  before=$(dump)
+  for n in $(seq 20); do
+    rm -f "$work/counted"
+    faults=(PATH="$work/refusing:/usr/bin:/bin" COUNTED="$work/counted" REFUSED=$n)
+    run_key "$@"
+    faults=()
+    if [ "$status" -eq 0 ]; then
+      expect "$name: once no change is refused" "$out" "$outcome"
+      [ $n -gt 1 ] && ok "$name: each of its $((n - 1)) changes refused: status 1, one line, the store as it was" ||
+        not_ok "$name: it made no change that could be refused"
+      return
+    fi
+    expect_match "$name: change $n refused: status 1 in one line, saying so" "$status $(wc -l <<<"$err") $err" \
+      "1 1 *refused change $n*nothing changed"
+    expect "$name: change $n refused: the store as it was" "$(dump)" "$before"
+  done
+  not_ok "$name: still failing with 20 changes refused in turn"
+}
+# bind, another key, and remove, each with every change refused in turn.
+refused_changes_table() {
+  each_change_refused "$1, bind, a change refused" "$default_key starts Brantivo on $desktop_name now" bind
+  each_change_refused "$1, another key, a change refused" \
+    "Super+Alt+F9 starts Brantivo on $desktop_name now (instead of $default_key)" bind Super+Alt+F9
+  each_change_refused "$1, remove, a change refused" "Super+Alt+F9 no longer starts Brantivo on $desktop_name" remove
+}
 file_dump() { if [ -f "$1" ]; then cat "$1"; else echo "(no $1)"; fi; }
 expect_backup() { # NAME FILE
   [ -f "$2.brantivo-key-backup" ] && ok "$1: a backup of $(basename "$2") is kept" || not_ok "$1: no backup of $2"
@@ -83,16 +145,36 @@ expect_backup() { # NAME FILE
 
 # --- Config files ------------------------------------------------------------
 
+# A desktop whose store is a file of the user's: a new home, a session that
+# names the desktop, and the file (CONFIG, under the home) holding TEXT, in
+# which the line FOREIGN is someone else's entry.
+config_file_store() { # NAME CONFIG TEXT FOREIGN SESSION_VARIABLE...
+  new_home
+  desktop_name=$1
+  config=$home/$2
+  foreign_line=$4
+  session=("${@:5}")
+  mkdir -p "$(dirname "$config")"
+  printf '%s' "$3" >"$config"
+  dump() { file_dump "$config"; }
+  foreign() { grep -qF -- "$foreign_line" "$config"; }
+}
+
 # sway and i3, with a config of the user's that binds keys of its own.
 for wm in sway i3; do
-  new_home
-  session=(XDG_CURRENT_DESKTOP=$wm)
-  desktop_name=$wm
-  config=$home/.config/$wm/config
-  mkdir -p "$(dirname "$config")"
-  printf 'set $mod Mod4\nbindsym $mod+Return exec foot\nbindsym $mod+Mod1+F10 exec my-own-tool\n' >"$config"
-  dump() { file_dump "$config"; }
-  foreign() { grep -qx 'bindsym $mod+Mod1+F10 exec my-own-tool' "$config"; }
+  config_file_store $wm .config/$wm/config $'set $mod Mod4\nbindsym $mod+Return exec foot\nbindsym $mod+Mod1+F10 exec my-own-tool\n' \
+    'bindsym $mod+Mod1+F10 exec my-own-tool' XDG_CURRENT_DESKTOP=$wm
+  # (i3 runs what follows exec through sh -c; sway too, but an exec of one
+  # quoted word without its quotes.)
+  bound_command() {
+    grep -A1 "^# Brantivo's key" "$config" | sed -n 's/^bindsym [^ ]* exec \(--no-startup-id \)\{0,1\}//p' |
+      python3 -c 'import shlex, sys
+run = sys.stdin.read().strip()
+words = shlex.split(run)
+if sys.argv[1] == "sway" and len(words) == 1 and run[:1] in "\"'"'"'":
+    run = words[0]
+print("\n".join(shlex.split(run)))' "$wm"
+  }
   desktop_table "$wm, the user's config" Super+Alt+F10 "my-own-tool"
   expect_backup "$wm" "$config"
 done
@@ -116,14 +198,10 @@ else
 fi
 
 # Hyprland's config, with the variable its example binds with.
-new_home
-session=(XDG_CURRENT_DESKTOP=Hyprland)
-desktop_name=Hyprland
-config=$home/.config/hypr/hyprland.conf
-mkdir -p "$(dirname "$config")"
-printf '$mainMod = SUPER\nbind = $mainMod, Q, exec, kitty\nbind = $mainMod ALT, F10, exec, my-own-tool\n' >"$config"
-dump() { file_dump "$config"; }
-foreign() { grep -qx 'bind = $mainMod ALT, F10, exec, my-own-tool' "$config"; }
+config_file_store Hyprland .config/hypr/hyprland.conf $'$mainMod = SUPER\nbind = $mainMod, Q, exec, kitty\nbind = $mainMod ALT, F10, exec, my-own-tool\n' \
+  'bind = $mainMod ALT, F10, exec, my-own-tool' XDG_CURRENT_DESKTOP=Hyprland
+# (Hyprland runs an exec's command through sh -c.)
+bound_command() { grep -A1 "^# Brantivo's key" "$config" | sed -n 's/^bind = [^,]*, [^,]*, exec, //p' | shell_words; }
 desktop_table "Hyprland, hyprland.conf" Super+Alt+F10 "my-own-tool"
 expect_backup Hyprland "$config"
 # hyprland.lua, where it is there, is the one written.
@@ -131,38 +209,26 @@ lua=$home/.config/hypr/hyprland.lua
 printf 'local mainMod = "SUPER"\nhl.bind(mainMod .. " + ALT + F10", hl.dsp.exec_cmd("my-own-tool"))\n' >"$lua"
 config=$lua
 foreign() { grep -qx 'hl.bind(mainMod .. " + ALT + F10", hl.dsp.exec_cmd("my-own-tool"))' "$lua"; }
+# (A Lua string, whose text goes to sh -c.)
+bound_command() { grep -A1 "^-- Brantivo's key" "$lua" | sed -n 's/.*exec_cmd(\(".*"\)))$/\1/p' | gvariant_text | shell_words; }
 desktop_table "Hyprland, hyprland.lua" Super+Alt+F10 "my-own-tool"
 run_key bind
-expect_match "Hyprland, hyprland.lua: the bind is Lua" "$(tail -n 1 "$lua")" 'hl.bind("SUPER + ALT + B", hl.dsp.exec_cmd("/*/brantivo"))'
+expect_match "Hyprland, hyprland.lua: the bind is Lua" "$(tail -n 1 "$lua")" 'hl.bind("SUPER + ALT + B", hl.dsp.exec_cmd("*/brantivo*"))'
 run_key remove
 
 # labwc with a system rc.xml (as Raspberry Pi OS's binds Ctrl+Alt+B) and the
 # user's own: either way someone else's keybind, and the system's, stay.
 system=$work/xdg/labwc/rc.xml
 mkdir -p "$(dirname "$system")"
-cat >"$system" <<'EOF'
-<?xml version="1.0"?>
-<labwc_config>
-  <keyboard>
-    <keybind key="C-A-b"><action name="Execute" command="bluetooth-menu" /></keybind>
-    <keybind key="W-Return"><action name="Execute" command="lxterminal" /></keybind>
-    <!-- <keybind key="W-A-b"><action name="Execute" command="a commented-out keybind" /></keybind> -->
-    <keybind key="W-A-F11">
-      <action name="Execute">
-        <command>magnifier --toggle</command>
-      </action>
-    </keybind>
-  </keyboard>
-</labwc_config>
-EOF
-new_home
-session=(XDG_CURRENT_DESKTOP=labwc:wlroots XDG_CONFIG_DIRS=$work/xdg)
-desktop_name=labwc
-config=$home/.config/labwc/rc.xml
-mkdir -p "$(dirname "$config")"
-printf '<?xml version="1.0"?>\n<labwc_config>\n  <keyboard>\n    <keybind key="W-A-F10"><action name="Execute" command="my-own-tool" /></keybind>\n  </keyboard>\n</labwc_config>\n' >"$config"
-dump() { file_dump "$config"; }
-foreign() { grep -qF '<keybind key="W-A-F10"><action name="Execute" command="my-own-tool" />' "$config"; }
+cp "$here/system_rc.xml" "$system"
+config_file_store labwc .config/labwc/rc.xml \
+  $'<?xml version="1.0"?>\n<labwc_config>\n  <keyboard>\n    <keybind key="W-A-F10"><action name="Execute" command="my-own-tool" /></keybind>\n  </keyboard>\n</labwc_config>\n' \
+  '<keybind key="W-A-F10"><action name="Execute" command="my-own-tool" />' XDG_CURRENT_DESKTOP=labwc:wlroots XDG_CONFIG_DIRS="$work/xdg"
+# (labwc splits the attribute's text as g_shell_parse_argv does.)
+bound_command() {
+  grep -F '<!-- brantivo-key -->' "$config" | sed -n 's/.* command="\([^"]*\)".*/\1/p' |
+    python3 -c 'import html, sys; print(html.unescape(sys.stdin.read()))' | shell_words
+}
 desktop_table "labwc, the user's rc.xml" Super+Alt+F10 "keybind W-A-F10"
 expect_backup labwc "$config"
 
@@ -203,11 +269,8 @@ run_key remove
 [ ! -e "$config" ] && ok "labwc -m, no rc.xml: remove leaves no rc.xml" || not_ok "labwc -m: remove left $(cat "$config")"
 kill $labwc_pid 2>/dev/null
 # An rc.xml that is not labwc's form is left as it is.
-new_home
-session=(XDG_CURRENT_DESKTOP=labwc:wlroots XDG_CONFIG_DIRS=$work/xdg)
-config=$home/.config/labwc/rc.xml
-mkdir -p "$(dirname "$config")"
-printf '<openbox_config>\n</openbox_config>\n' >"$config"
+config_file_store labwc .config/labwc/rc.xml $'<openbox_config>\n</openbox_config>\n' '' \
+  XDG_CURRENT_DESKTOP=labwc:wlroots XDG_CONFIG_DIRS="$work/xdg"
 run_key bind
 expect_match "labwc, an odd rc.xml: bind fails in one line" "$status $(wc -l <<<"$err") $err" "1 1 *odd rc.xml*"
 expect "labwc, an odd rc.xml: left as it is" "$(cat "$config")" $'<openbox_config>\n</openbox_config>'
@@ -223,6 +286,9 @@ mkdir -p "$(dirname "$config")"
 printf '[Alt%%2BMeta%%2BF10.1]\nComment=my own tool\nEnabled=true\nExec=my-own-tool\n' >"$config"
 dump() { file_dump "$config"; }
 foreign() { grep -qx 'Exec=my-own-tool' "$config"; }
+# (lxqt-globalkeysd runs Exec's first comma-separated item, with the rest
+# as its arguments.)
+bound_command() { awk '/^\[/ { ours = 0 } /^Comment=Brantivo/ { ours = 1 } ours && /^Exec=/ { print substr($0, 6) }' "$config" | sed 's/, /\n/g'; }
 desktop_table "LXQt, the user's file" Super+Alt+F10 "my own tool"
 expect_backup LXQt "$config"
 new_home
@@ -258,7 +324,9 @@ if command -v dbus-daemon >/dev/null && command -v gsettings >/dev/null && comma
     dump() { in_store dconf dump /; }
     foreign() { in_store gsettings get org.gnome.settings-daemon.plugins.media-keys custom-keybindings | grep -qF "'$other'" &&
       [ "$(in_store gsettings get org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:$other binding)" = "'<Super><Alt>F10'" ]; }
+    bound_command() { in_store dconf read /org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/brantivo/command | gvariant_text | shell_words; }
     desktop_table "GNOME, another custom shortcut" Super+Alt+F10 "my own tool"
+    refused_changes_table GNOME
     run_key bind Super+Alt+S
     expect_match "GNOME: the screen reader's key is taken" "$status $err" "3 *'screenreader'*"
     in_store dconf reset -f /
@@ -280,7 +348,9 @@ if command -v dbus-daemon >/dev/null && command -v gsettings >/dev/null && comma
     # (Brantivo's entry is the next free number, custom1.)
     foreign() { in_store gsettings get org.cinnamon.desktop.keybindings custom-list | grep -qF "'custom0'" &&
       [ "$(in_store gsettings get org.cinnamon.desktop.keybindings.custom-keybinding:/org/cinnamon/desktop/keybindings/custom-keybindings/custom0/ binding)" = "['<Super><Alt>F10']" ]; }
+    bound_command() { in_store dconf read /org/cinnamon/desktop/keybindings/custom-keybindings/custom1/command | gvariant_text | shell_words; }
     desktop_table "Cinnamon, another custom shortcut" Super+Alt+F10 "my own tool"
+    refused_changes_table Cinnamon
     run_key bind Super+Alt+S
     expect_match "Cinnamon: the screen reader's key is taken" "$status $err" "3 *'screenreader'*"
   else
@@ -295,7 +365,9 @@ if command -v dbus-daemon >/dev/null && command -v gsettings >/dev/null && comma
   in_store dconf write /org/mate/desktop/keybindings/custom0/action "'my-own-tool'"
   dump() { in_store dconf dump /; }
   foreign() { [ "$(in_store dconf read /org/mate/desktop/keybindings/custom0/binding)" = "'<Mod4><Alt>F10'" ]; }
+  bound_command() { in_store dconf read /org/mate/desktop/keybindings/brantivo/action | gvariant_text | shell_words; }
   desktop_table "MATE, another custom shortcut" Super+Alt+F10 "my own tool"
+  refused_changes_table MATE
   run_key bind
   expect "MATE: the binding says <Mod4>" "$(in_store dconf read /org/mate/desktop/keybindings/brantivo/binding)" "'<Mod4><Alt>b'"
   run_key remove
@@ -311,7 +383,9 @@ if command -v dbus-daemon >/dev/null && command -v gsettings >/dev/null && comma
     xq -n -t string -p '/xfwm4/custom/<Alt>F4' -s close_window_key
     dump() { xq -l -v | sort; }
     foreign() { [ "$(xq -p '/commands/custom/<Super><Alt>F10')" = my-own-tool ]; }
+    bound_command() { xq -p '/commands/custom/<Super><Alt>b' | shell_words; }
     desktop_table "Xfce, another command shortcut" Super+Alt+F10 "my-own-tool"
+    refused_changes_table Xfce
     run_key bind Alt+F4
     expect_match "Xfce: the window manager's key is taken" "$status $err" "3 *close_window_key*"
   else
@@ -320,6 +394,52 @@ if command -v dbus-daemon >/dev/null && command -v gsettings >/dev/null && comma
 else
   echo "not run here: GNOME, Cinnamon, MATE, Xfce (dbus-daemon, gsettings or dconf is not installed)"
 fi
+
+# --- Started from the menu ----------------------------------------------------
+
+# The launcher's action "Bind a key" runs brantivo-key with no terminal: its
+# outcome shows as a notification, through a notify-send that records what
+# it is given (first on PATH; a line break is ~), the same line a terminal
+# shows: a binding, a taken key, a failure, with what the user must do
+# besides (here sway, which does not run, is to reload its config). Run in
+# a terminal (script's), it shows none. A notify-send that never ends, as
+# one waiting on a notification server that hangs, holds up the run 5 s.
+mkdir "$work/notifying" "$work/hanging"
+printf '#!/bin/sh\nprintf "%%s|" "$@" | tr "\\n" "~" >>"$NOTIFIED"\necho >>"$NOTIFIED"\n' >"$work/notifying/notify-send"
+printf '#!/bin/sh\nexec sleep 60\n' >"$work/hanging/notify-send"
+chmod 755 "$work/notifying/notify-send" "$work/hanging/notify-send"
+reload_sway="~sway did not answer swaymsg reload: reload its config yourself (Super+Shift+C in its default config)"
+new_home
+bus=
+mkdir -p "$home/.config/sway"
+printf 'bindsym Mod4+Mod1+F10 exec my-own-tool\n' >"$home/.config/sway/config"
+while IFS='|' read -r desktop words expected_status expected; do
+  rm -f "$work/notified"
+  session=(XDG_CURRENT_DESKTOP=$desktop)
+  faults=(PATH="$work/notifying:/usr/bin:/bin" NOTIFIED="$work/notified")
+  read -ra arguments <<<"$words"
+  run_key "${arguments[@]}"
+  faults=()
+  expect_match "from the menu, $desktop: brantivo-key $words: one notification of the outcome" \
+    "$status $(cat "$work/notified" 2>/dev/null)" "$expected_status --app-name=Brantivo|--icon=brantivo|Brantivo's key|${expected/@reload/$reload_sway}|"
+done <<'EOF'
+sway|bind|0|Super+Alt+B starts Brantivo on sway now@reload
+sway|bind Super+Alt+F10|3|Super+Alt+F10 is taken on sway by 'bindsym Mod4+Mod1+F10 exec my-own-tool' in *; nothing changed
+sway|remove|0|Super+Alt+B no longer starts Brantivo on sway@reload
+Unity|bind|1|this desktop is not supported*bind Super+Alt+B to the command *
+EOF
+session=(XDG_CURRENT_DESKTOP=sway)
+faults=(PATH="$work/hanging:/usr/bin:/bin")
+started=$SECONDS
+run_key bind
+faults=()
+expect "from the menu, a notification that hangs: bind ends all the same, within 15 s" \
+  "$status $((SECONDS - started < 15))" "0 1"
+run_key remove
+rm -f "$work/notified"
+script -qec "$(printf '%q ' env -i PATH="$work/notifying:/usr/bin:/bin" HOME="$home" XDG_CURRENT_DESKTOP=sway NOTIFIED="$work/notified" "$command" bind)" /dev/null </dev/null >/dev/null 2>&1
+expect "in a terminal: no notification" "$(cat "$work/notified" 2>/dev/null)" ""
+grep -qF "Brantivo's key" "$home/.config/sway/config" && ok "in a terminal: it bound all the same" || not_ok "in a terminal: nothing was bound"
 
 # --- Elsewhere, and the command line -----------------------------------------
 

@@ -478,8 +478,8 @@ not_passed= # the titles of the cases that failed or did not run
 selected_cases=${BRANTIVO_WAYLAND_CASES:-}
 cases_run=
 selected() { [ -z "$selected_cases" ] || [[ " $selected_cases " == *" $1 "* ]]; }
-run_case() {
-  local title=$1 body=$2 status why
+run_selected_case() {
+  local title=$1 body=$2
   selected "$body" || return 0
   cases_run+=" $body"
   if ! kill -0 "$compositor_pid" 2>/dev/null; then
@@ -488,26 +488,9 @@ run_case() {
     not_passed+="${not_passed:+; }not run: $title"
     return 0
   fi
-  echo "case: $title"
-  rm -f "$work/why"
-  set +e
-  (
-    set -eE
-    first=${#leaders[@]}
-    trap 'stop_started "$first"' EXIT
-    trap 'status=$?; [ -s "$work/why" ] || echo "line $LINENO: \"$BASH_COMMAND\" ended with status $status" >>"$work/why"' ERR
-    "$body"
-  )
-  status=$?
-  set -e
-  if [ $status -eq 0 ]; then
-    verdicts+=("pass: $title")
-  else
-    why=$(head -n 1 "$work/why" 2>/dev/null || true)
-    verdicts+=("FAIL: $title (${why:-status $status})")
-    failures=$((failures + 1))
-    not_passed+="${not_passed:+; }failed: $title"
-  fi
+  # (tests/wayland/session.sh's run_case runs it.)
+  run_case "$title" "$body"
+  [ $case_status -eq 0 ] || not_passed+="${not_passed:+; }failed: $title"
 }
 # A case this compositor gives the test no means for: named, not counted.
 not_run_here_count=0
@@ -836,39 +819,39 @@ without_x11_nothing_changes() {
 }
 
 if [ -z "$native" ] && [ -z "$with_x" ]; then
-  run_case "without Xwayland and data-control: status 1, one line, the text unchanged" without_x11_nothing_changes
+  run_selected_case "without Xwayland and data-control: status 1, one line, the text unchanged" without_x11_nothing_changes
 else
   # First: the case that sees whether Xwayland, started on demand, stays unstarted.
-  run_case "Wayland copy, then Brantivo" wayland_copy_then_brantivo
-  run_case "the keeper ends once something else is copied" the_keeper_ends_when_replaced
-  run_case "Brantivo binds the data-control protocol offered, ext before wlr" binds_the_offered_protocol
-  run_case "a text without the key stays as it was" a_text_without_the_key_stays
+  run_selected_case "Wayland copy, then Brantivo" wayland_copy_then_brantivo
+  run_selected_case "the keeper ends once something else is copied" the_keeper_ends_when_replaced
+  run_selected_case "Brantivo binds the data-control protocol offered, ext before wlr" binds_the_offered_protocol
+  run_selected_case "a text without the key stays as it was" a_text_without_the_key_stays
   if [ -n "$clearable" ]; then
-    run_case "an empty clipboard: the low tone after a second, the clipboard still empty" an_empty_clipboard_is_no_id
+    run_selected_case "an empty clipboard: the low tone after a second, the clipboard still empty" an_empty_clipboard_is_no_id
   else
     not_run_here "an empty clipboard" "$compositor keeps the clipboard's text after wl-copy --clear"
   fi
-  run_case "a zero byte before the key: no id, the text stays" a_zero_byte_before_the_key
-  [ -z "$with_x" ] || run_case "X11 copy, then Brantivo" x11_copy_then_brantivo
+  run_selected_case "a zero byte before the key: no id, the text stays" a_zero_byte_before_the_key
+  [ -z "$with_x" ] || run_selected_case "X11 copy, then Brantivo" x11_copy_then_brantivo
 fi
 # The data-control protocol's own cases; mutter, weston and cage offer no
 # data-control. The keys, on Brantivo's own window or on its X window.
 if [ -n "$native" ]; then
-  run_case "while the keeper holds a text, paste lists name its text types alone, each once" \
+  run_selected_case "while the keeper holds a text, paste lists name its text types alone, each once" \
     paste_lists_name_text_types_alone
-  run_case "a write the compositor ignores, or learns of late, while another run writes: not owned" \
+  run_selected_case "a write the compositor ignores, or learns of late, while another run writes: not owned" \
     a_write_is_owned_only_where_the_compositor_made_it_so
-  run_case "a reader that does not read holds up no other reader" a_stalled_reader_holds_up_no_other
-  run_case "an owner that never answers: Brantivo gives up and leaves it the clipboard" \
+  run_selected_case "a reader that does not read holds up no other reader" a_stalled_reader_holds_up_no_other
+  run_selected_case "an owner that never answers: Brantivo gives up and leaves it the clipboard" \
     a_silent_owner_keeps_the_clipboard
-  run_case "a compositor stopped for a while: a read gives no text, the next one the text" \
+  run_selected_case "a compositor stopped for a while: a read gives no text, the next one the text" \
     a_stalled_compositor_reads_as_no_text_then_recovers
 fi
 if [ -n "$native" ] || [ -n "$with_x" ]; then
   keys_title="keys end the run at once, also during a pause"
   [ -z "$closer" ] || keys_title="keys and the compositor's close end the run at once, also during a pause"
   if [ -n "$keyboard" ]; then
-    run_case "$keys_title" keys_and_the_close_end_the_run
+    run_selected_case "$keys_title" keys_and_the_close_end_the_run
   else
     not_run_here "$keys_title" "$compositor offers no virtual keyboard"
   fi
@@ -956,14 +939,14 @@ the_compositor_goes_away() {
 }
 
 if [ -n "$native" ]; then
-  run_case "readers that never read hold up no paste" stalled_readers_give_way
-  run_case "an owner that never stops sending, under a memory limit: no text, no abort" \
+  run_selected_case "readers that never read hold up no paste" stalled_readers_give_way
+  run_selected_case "an owner that never stops sending, under a memory limit: no text, no abort" \
     endless_owner_under_a_memory_limit
 fi
 if [ "$compositor" = sway ] && [ -n "$with_x" ]; then
-  run_case "Brantivo's window floats, and the window opened before keeps its size" window_floats_beside_the_users
+  run_selected_case "Brantivo's window floats, and the window opened before keeps its size" window_floats_beside_the_users
 fi
-[ -z "$native" ] && [ -z "$with_x" ] || run_case "the compositor goes away: status 3" the_compositor_goes_away
+[ -z "$native" ] && [ -z "$with_x" ] || run_selected_case "the compositor goes away: status 3" the_compositor_goes_away
 
 [ ! -s "$work/xclip.err" ] || echo "note: xclip was refused before it got the text: $(sort "$work/xclip.err" | uniq -c)"
 offered=$(cat "$offered_file" 2>/dev/null || echo unknown)

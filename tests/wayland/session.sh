@@ -18,6 +18,32 @@ stop_started() {
   leaders=("${leaders[@]:0:first}")
 }
 
+# Runs a test's case, the function BODY, in a subshell of its own, with
+# set -e: a failure ends the case, the processes it started stop with it,
+# and the next case runs. Where the case said nothing in $work/why, the line
+# that failed is written there. Its verdict goes into verdicts, a failure is
+# counted in failures, and its status is left in case_status.
+run_case() { # TITLE BODY
+  echo "case: $1"
+  rm -f "$work/why"
+  set +e
+  (
+    set -eE
+    first=${#leaders[@]}
+    trap 'stop_started "$first"' EXIT
+    trap 'status=$?; [ -s "$work/why" ] || echo "line $LINENO: \"$BASH_COMMAND\" ended with status $status" >>"$work/why"' ERR
+    "$2"
+  )
+  case_status=$?
+  set -e
+  if [ $case_status -eq 0 ]; then
+    verdicts+=("pass: $1")
+  else
+    verdicts+=("FAIL: $1 ($(head -n 1 "$work/why" 2>/dev/null || echo "status $case_status"))")
+    failures=$((failures + 1))
+  fi
+}
+
 # Xwayland admits only clients of its own user, and sway refuses to run as
 # root: as root, the compositor and every client run as an unprivileged user.
 as_user=()

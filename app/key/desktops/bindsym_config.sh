@@ -1,9 +1,17 @@
 # What sway and i3 share: a text config of bindsym lines, read from the first
-# of their config files that exists, whose include lines name more. The
-# desktop's part sets user_configs (the user's files, in the order the
-# desktop looks), new_config (the one made where none exists),
-# system_configs, and binding_line (Brantivo's bindsym line). A user config made anew includes the system's first, so
-# that none of its keys is lost: sway and i3 read only one config file.
+# of their config files that exists, whose include lines name more, and
+# read again on `msg reload`. The desktop's part sets user_configs (the
+# user's files, in the order the desktop looks), new_config (the one made
+# where none exists), system_configs, binding_line (Brantivo's bindsym
+# line), msg (its command, swaymsg or i3-msg) and reload_key (its default
+# config's key that reloads it). A user config made anew includes the
+# system's first, so that none of its keys is lost: sway and i3 read only
+# one config file.
+
+reload() {
+  if command -v "$msg" >/dev/null 2>&1 && "$msg" reload >/dev/null 2>&1; then return; fi
+  note "$desktop_name did not answer $msg reload: reload its config yourself ($reload_key in its default config)"
+}
 
 # The key as bindsym names it: Mod4+Mod1+b.
 bindsym_chord() {

@@ -11,14 +11,19 @@ desktop_name=Cinnamon
 . "$parts/gsettings_store.sh"
 needs gsettings
 keys=org.cinnamon.desktop.keybindings
-custom() { gsettings "$1" "$keys.custom-keybinding:/org/cinnamon/desktop/keybindings/custom-keybindings/$2/" "$3" ${4+"$4"}; }
+custom() { # get|set|reset ENTRY KEY [VALUE]
+  schema=$keys.custom-keybinding:/org/cinnamon/desktop/keybindings/custom-keybindings/$2/
+  if [ "$1" = get ]; then gsettings get "$schema" "$3"
+  else gsettings_change "$1" "$schema" "$3" ${4+"$4"}; fi
+}
 gsettings list-keys "$keys" >/dev/null 2>&1 ||
   fail "Cinnamon's keybinding settings ($keys) are not installed (package cinnamon-desktop-data)"
 names() { list_strings "$(gsettings get "$keys" custom-list)"; }
-command=$(gvariant_string "$(shell_word "$brantivo")")
+command=$(shell_word "$brantivo")
 ours() {
   names | while read -r name; do
-    [ "$name" != __dummy__ ] && [ "$(custom get "$name" command 2>/dev/null)" = "$command" ] && { echo "$name"; break; }
+    [ "$name" != __dummy__ ] && [ "$(gvariant_text "$(custom get "$name" command 2>/dev/null)")" = "$command" ] &&
+      { echo "$name"; break; }
   done
 }
 
@@ -56,7 +61,7 @@ write_binding() {
       set_list "$keys" custom-list "$without_ours" || return 1
     fi
     custom set "$ours" name "'Brantivo'" &&
-      custom set "$ours" command "$command" &&
+      custom set "$ours" command "$(gvariant_string "$command")" &&
       custom set "$ours" binding "[$(gvariant_string "$(gtk_key)")]" &&
       set_list "$keys" custom-list "$({ [ -z "$others" ] || printf '%s\n' "$others"; echo "$ours"; } | as_list)"
   else

@@ -7,7 +7,10 @@ desktop_name=GNOME
 needs gsettings
 media=org.gnome.settings-daemon.plugins.media-keys
 ours=/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/brantivo/
-custom() { gsettings "$1" "$media.custom-keybinding:$2" "$3" ${4+"$4"}; }
+custom() { # get|set|reset PATH KEY [VALUE]
+  if [ "$1" = get ]; then gsettings get "$media.custom-keybinding:$2" "$3"
+  else gsettings_change "$1" "$media.custom-keybinding:$2" "$3" ${4+"$4"}; fi
+}
 gsettings list-keys "$media" >/dev/null 2>&1 ||
   fail "GNOME's media-keys settings ($media) are not installed (package gnome-settings-daemon-common)"
 paths() { list_strings "$(gsettings get "$media" custom-keybindings)"; }

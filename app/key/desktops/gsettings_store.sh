@@ -4,21 +4,35 @@
 
 # A text as a GVariant string: in single quotes, with \ and ' escaped.
 gvariant_string() { printf "'%s'\n" "$(printf '%s' "$1" | sed "s/\\\\/\\\\\\\\/g; s/'/\\\\'/g")"; }
+# The text of a GVariant string as GSettings prints it: in single quotes, or
+# in double quotes where it holds a single quote, with \ escaping.
+gvariant_text() { printf '%s\n' "$1" | sed "s/^'\\(.*\\)'\$/\\1/; t unescape; s/^\"\\(.*\\)\"\$/\\1/; :unescape; s/\\\\\\(.\\)/\\1/g"; }
 # The strings of a GVariant string list (['a', 'b'] or @as []), one a line.
 list_strings() { printf '%s\n' "$1" | grep -oE "'[^']*'" | sed "s/^'//; s/'\$//"; }
 # A list of the strings on standard input.
 as_list() {
   awk 'BEGIN { printf "[" } { printf "%s'"'"'%s'"'"'", (NR > 1 ? ", " : ""), $0 } END { print "]" }'
 }
-# Where a list key is left holding its default (the schema's, read through
-# GSettings' memory backend, which holds no user value), it is reset, so
-# that the user's settings read as they did before Brantivo's entry.
+# A key's default: the schema's, read through GSettings' memory backend,
+# which holds no user value.
+schema_default() { GSETTINGS_BACKEND=memory gsettings get "$1" "$2"; }
+# Changes a key (set SCHEMA KEY VALUE, or reset SCHEMA KEY), noting first
+# how to put it back: its former value, or a reset where it held the
+# schema's default, as a key the user never set does.
+gsettings_change() {
+  former=$(gsettings get "$2" "$3") || { why="cannot read $3 of $2"; return 1; }
+  if [ "$former" = "$(schema_default "$2" "$3")" ]; then undo_with gsettings reset "$2" "$3"
+  else undo_with gsettings set "$2" "$3" "$former"; fi
+  change gsettings "$@"
+}
+# Where a list key is left holding its default, it is reset, so that the
+# user's settings read as they did before Brantivo's entry.
 set_list() { # SCHEMA KEY LIST
-  if [ "$3" = "$(GSETTINGS_BACKEND=memory gsettings get "$1" "$2")" ] ||
-    { [ "$3" = "[]" ] && [ "$(GSETTINGS_BACKEND=memory gsettings get "$1" "$2")" = "@as []" ]; }; then
-    gsettings reset "$1" "$2"
+  if [ "$3" = "$(schema_default "$1" "$2")" ] ||
+    { [ "$3" = "[]" ] && [ "$(schema_default "$1" "$2")" = "@as []" ]; }; then
+    gsettings_change reset "$1" "$2"
   else
-    gsettings set "$1" "$2" "$3"
+    gsettings_change set "$1" "$2" "$3"
   fi
 }
 

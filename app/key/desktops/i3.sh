@@ -8,8 +8,5 @@ new_config=$config_home/i3/config
 system_configs="/etc/xdg/i3/config /etc/i3/config"
 # --no-startup-id: Brantivo shows no startup notification, so none is waited for.
 binding_line() { printf 'bindsym %s exec --no-startup-id %s\n' "$(bindsym_chord)" "$(shell_word "$brantivo")"; }
+msg=i3-msg reload_key=Mod+Shift+C
 . "$parts/bindsym_config.sh"
-reload() {
-  if command -v i3-msg >/dev/null 2>&1 && i3-msg reload >/dev/null 2>&1; then return; fi
-  note "i3 did not answer i3-msg reload: reload its config yourself (Mod+Shift+C in its default config)"
-}

@@ -24,13 +24,18 @@ holder_of() {
   done
 }
 
+# The entry's keys change together, in one change of dconf's (dconf load,
+# and dconf reset -f): dconf takes it whole or not at all.
 write_binding() {
   if [ -n "$1" ]; then
-    dconf write "${ours}name" "'Brantivo'" &&
-      dconf write "${ours}action" "$(gvariant_string "$(shell_word "$brantivo")")" &&
-      dconf write "${ours}binding" "$(gvariant_string "$(gtk_key | sed 's/<Super>/<Mod4>/')")"
+    change dconf load "$ours" <<EOF
+[/]
+name='Brantivo'
+action=$(gvariant_string "$(shell_word "$brantivo")")
+binding=$(gvariant_string "$(gtk_key | sed 's/<Super>/<Mod4>/')")
+EOF
   else
-    dconf reset -f "$ours"
+    change dconf reset -f "$ours"
   fi
 }
 reload() { :; }

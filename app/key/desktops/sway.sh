@@ -6,9 +6,13 @@ config_home=${XDG_CONFIG_HOME:-$HOME/.config}
 user_configs="$HOME/.sway/config $config_home/sway/config $HOME/.i3/config $config_home/i3/config"
 new_config=$config_home/sway/config
 system_configs="/etc/sway/config"
-binding_line() { printf 'bindsym %s exec %s\n' "$(bindsym_chord)" "$(shell_word "$brantivo")"; }
-. "$parts/bindsym_config.sh"
-reload() {
-  if command -v swaymsg >/dev/null 2>&1 && swaymsg reload >/dev/null 2>&1; then return; fi
-  note "sway did not answer swaymsg reload: reload its config yourself (Super+Shift+C in its default config)"
+# sway runs an exec of one quoted word as that word without its quotes
+# (exec 'a b' runs a b through sh -c): a path the shell needs quoted goes in
+# double quotes as well, so that the shell still sees it as one word.
+binding_line() {
+  run=$(shell_word "$brantivo")
+  case $run in "'"*) run="\"$run\"" ;; esac
+  printf 'bindsym %s exec %s\n' "$(bindsym_chord)" "$run"
 }
+msg=swaymsg reload_key=Super+Shift+C
+. "$parts/bindsym_config.sh"

@@ -30,9 +30,25 @@ write_binding() {
   # when it does.
   [ "$(xfconf-query -c "$channel" -p /commands/custom/override 2>/dev/null)" = true ] ||
     fail "Xfce's settings daemon has not set up the shortcuts yet (is xfsettingsd running?): log in to Xfce, then bind again"
-  shortcuts | while read -r property value; do
-    case $property in /commands/custom/*) [ "$value" != "$command" ] || xfconf-query -c "$channel" -r -p "$property" ;; esac
-  done
-  [ -z "$1" ] || xfconf-query -c "$channel" -n -t string -p "/commands/custom/$(gtk_key)" -s "$command"
+  # The new shortcut first, then the former ones out: the key is never
+  # left unbound between them.
+  new=
+  if [ -n "$1" ]; then
+    new=/commands/custom/$(gtk_key)
+    if former=$(xfconf-query -c "$channel" -p "$new" 2>/dev/null); then
+      undo_with xfconf-query -c "$channel" -n -t string -p "$new" -s "$former"
+    else
+      undo_with xfconf-query -c "$channel" -r -p "$new"
+    fi
+    change xfconf-query -c "$channel" -n -t string -p "$new" -s "$command" || return 1
+  fi
+  while read -r property value; do
+    case $property in /commands/custom/*) ;; *) continue ;; esac
+    [ "$value" = "$command" ] && [ "$property" != "$new" ] || continue
+    undo_with xfconf-query -c "$channel" -n -t string -p "$property" -s "$value"
+    change xfconf-query -c "$channel" -r -p "$property" || return 1
+  done <<EOF
+$(shortcuts)
+EOF
 }
 reload() { :; }
