@@ -338,16 +338,6 @@ bool take_clipboard(keeper& k, std::string text, steady::time_point take_by)
     return owned;
 }
 
-void handle_message(keeper& k)
-{
-    if (serve_next_message(k.channel, [&k](std::string&& text, steady::time_point take_by) {
-            return take_clipboard(k, std::move(text), take_by);
-        }))
-        return;
-    close(k.channel);
-    k.channel = -1;
-}
-
 // Brantivo has ended and nothing of ours is the selection any more: once the
 // last reader has its text, we are done.
 bool keeping_done(const keeper& k)
@@ -444,6 +434,8 @@ void keep_wayland_clipboard(int channel)
         if (reading && !end_exchange(k.connection.display, w.events_at(w.display_at)))
             lose_connection(k);
         if (w.woke(w.channel_at))
-            handle_message(k);
+            serve_next_message(k.channel, [&k](std::string&& text, steady::time_point take_by) {
+                return take_clipboard(k, std::move(text), take_by);
+            });
     }
 }

@@ -469,15 +469,14 @@ void handle_event(keeper& k, const XEvent& event)
     }
 }
 
-// A text from Brantivo, one there is no memory for, or the end of the channel.
+// A text from Brantivo, one there is no memory for, or the end of the channel:
+// once Brantivo has ended, a keeper with no text has nothing to keep.
 void handle_message(keeper& k)
 {
     if (serve_next_message(k.channel, [&k](std::string&& text, steady::time_point take_by) {
             return take_clipboard(k, std::move(text), take_by);
         }))
         return;
-    close(k.channel);
-    k.channel = -1;
     if (!k.text)
         _exit(0);
     ask_manager_to_save(k);
