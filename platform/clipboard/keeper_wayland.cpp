@@ -1,14 +1,9 @@
-// Keeping the clipboard through the compositor's data-control protocol: the
-// keeper process owns a data-control source with Brantivo's text for as long
-// as nobody else sets the selection, so that the text stays pasteable after
-// Brantivo has exited, for Wayland readers and, through the compositor's own
-// bridge, for Xwayland readers too.
-//
-// Readers ask for the text with a pipe each (the source's `send` event); the
-// keeper writes to every pipe from its one poll loop without ever blocking,
-// so a reader that does not read holds up nobody but itself, and is dropped
-// once it has taken nothing for a while, or sooner when a new reader needs
-// its place.
+// The keeper on a compositor with the data-control protocol: it owns a
+// data-control source with Brantivo's text for as long as nobody else sets the
+// selection, so that the text stays pasteable after Brantivo has exited, for
+// Wayland readers and, through the compositor's bridge, for Xwayland's. It
+// writes to every reader's pipe from its one poll loop without blocking, so a
+// reader that does not read holds up nobody but itself.
 
 #include "data_control_wayland.hpp"
 #include "keeper_channel.hpp"
