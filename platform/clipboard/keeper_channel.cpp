@@ -123,7 +123,7 @@ keeper_answer hand_text_to_keeper(int channel, std::string_view text)
     return sent ? answer_before(channel, deadline) : keeper_answer::none;
 }
 
-bool serve_next_message(int channel,
+bool serve_next_message(int& channel,
                         const std::function<bool(std::string&& text, steady::time_point take_by)>& take)
 {
     std::string text;
@@ -138,5 +138,7 @@ bool serve_next_message(int channel,
     case received_message::ended:
         break;
     }
+    close(channel);
+    channel = -1;
     return false;
 }

@@ -36,12 +36,14 @@ enum class keeper_answer { owned, not_owned, none };
 // the answer for keeper_answer_wait.
 keeper_answer hand_text_to_keeper(int channel, std::string_view text);
 
-// The keeper's side: reads the next message and hands its text to `take`,
-// with the time by which it must have taken the clipboard; `take` tells
-// whether the keeper now owns the clipboard with it, and that is the answer.
-// A keeper that cannot own the clipboard by that time gives up, and takes it
-// neither then nor later. A text there is no memory for, or one that comes
-// after its time, is read past and answered as not owned, without `take`.
-// False at the end of the channel, or on a message that is not one.
-bool serve_next_message(int channel,
+// The keeper's side, for both keepers: reads the next message and hands its
+// text to `take`, with the time by which it must have taken the clipboard;
+// `take` tells whether the keeper now owns the clipboard with it, and that is
+// the answer. A keeper that cannot own the clipboard by that time gives up,
+// and takes it neither then nor later. A text there is no memory for, or one
+// that comes after its time, is read past and answered as not owned, without
+// `take`. At the end of the channel, or on a message that is not one,
+// Brantivo has ended: the channel is closed and set to -1, and the result is
+// false.
+bool serve_next_message(int& channel,
                         const std::function<bool(std::string&& text, steady::time_point take_by)>& take);

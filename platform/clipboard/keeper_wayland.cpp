@@ -1,14 +1,9 @@
-// Keeping the clipboard through the compositor's data-control protocol: the
-// keeper process owns a data-control source with Brantivo's text for as long
-// as nobody else sets the selection, so that the text stays pasteable after
-// Brantivo has exited, for Wayland readers and, through the compositor's own
-// bridge, for Xwayland readers too.
-//
-// Readers ask for the text with a pipe each (the source's `send` event); the
-// keeper writes to every pipe from its one poll loop without ever blocking,
-// so a reader that does not read holds up nobody but itself, and is dropped
-// once it has taken nothing for a while, or sooner when a new reader needs
-// its place.
+// The keeper on a compositor with the data-control protocol: it owns a
+// data-control source with Brantivo's text for as long as nobody else sets the
+// selection, so that the text stays pasteable after Brantivo has exited, for
+// Wayland readers and, through the compositor's bridge, for Xwayland's. It
+// writes to every reader's pipe from its one poll loop without blocking, so a
+// reader that does not read holds up nobody but itself.
 
 #include "data_control_wayland.hpp"
 #include "keeper_channel.hpp"
@@ -338,16 +333,6 @@ bool take_clipboard(keeper& k, std::string text, steady::time_point take_by)
     return owned;
 }
 
-void handle_message(keeper& k)
-{
-    if (serve_next_message(k.channel, [&k](std::string&& text, steady::time_point take_by) {
-            return take_clipboard(k, std::move(text), take_by);
-        }))
-        return;
-    close(k.channel);
-    k.channel = -1;
-}
-
 // Brantivo has ended and nothing of ours is the selection any more: once the
 // last reader has its text, we are done.
 bool keeping_done(const keeper& k)
@@ -444,6 +429,8 @@ void keep_wayland_clipboard(int channel)
         if (reading && !end_exchange(k.connection.display, w.events_at(w.display_at)))
             lose_connection(k);
         if (w.woke(w.channel_at))
-            handle_message(k);
+            serve_next_message(k.channel, [&k](std::string&& text, steady::time_point take_by) {
+                return take_clipboard(k, std::move(text), take_by);
+            });
     }
 }

@@ -1,10 +1,7 @@
-// Keeping the X clipboard: the keeper process owns the CLIPBOARD selection
-// with Brantivo's text for as long as nobody else takes it, so that the text
-// stays pasteable after Brantivo has exited. It connects to the display as
-// soon as it is forked and serves every requestor: UTF-8 targets byte for byte
-// (the texts are in the system's text encoding already), text/plain where the
-// text is ASCII, STRING in ISO 8859-1 where the text fits in it, large
-// answers by INCR.
+// The keeper on X11: it owns the CLIPBOARD selection with Brantivo's text for
+// as long as nobody else takes it, so that the text stays pasteable after
+// Brantivo has exited, and serves every requestor, in each text target the
+// text can be had in, large answers by INCR.
 
 #include "keeper_channel.hpp"
 #include "latin1.hpp"
@@ -469,15 +466,14 @@ void handle_event(keeper& k, const XEvent& event)
     }
 }
 
-// A text from Brantivo, one there is no memory for, or the end of the channel.
+// A text from Brantivo, one there is no memory for, or the end of the channel:
+// once Brantivo has ended, a keeper with no text has nothing to keep.
 void handle_message(keeper& k)
 {
     if (serve_next_message(k.channel, [&k](std::string&& text, steady::time_point take_by) {
             return take_clipboard(k, std::move(text), take_by);
         }))
         return;
-    close(k.channel);
-    k.channel = -1;
     if (!k.text)
         _exit(0);
     ask_manager_to_save(k);
@@ -489,9 +485,8 @@ void keep_x11_clipboard(int channel)
 {
     keeper k;
     k.channel = channel;
-    // Connecting takes a few milliseconds, spent here while Brantivo
-    // starts rather than when it writes; a keeper that is never given a
-    // text just leaves again.
+    // The connection is opened while Brantivo starts rather than when it
+    // writes; a keeper that is never given a text just leaves again.
     start_connecting(k);
     for (;;) {
         // (No display: the keeper is still connecting, or could not connect
