@@ -3,7 +3,7 @@
 # (test-current-desktops.sh, test-fresh-clone.sh, test-arm64-root.sh);
 # sourced. The caller sets $root, the root's folder. Gives the Debian mirror
 # to make it from, the system folders mounted in it, always undone on exit,
-# and commands run inside it.
+# commands run inside it, and a check's log and verdict lines.
 
 # The mirror apt knows from its last update; the update comes first where
 # apt has none yet. Sets $mirror: MIRROR, or else that one.
@@ -129,3 +129,16 @@ in_root() {
   chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
 }
+
+# A check's log, in the cache, and its verdicts, a line each: a failure is
+# counted in failed, which is the check's exit status.
+start_check_log() {
+  log=$cache/check.log
+  : >"$log"
+  failed=0
+}
+fail() {
+  echo "FAILED $1"
+  failed=1
+}
+pass() { echo "ok     $1"; }

@@ -57,14 +57,7 @@ mount_fresh_overlay
 cp "$deb" "$root/root/"
 package=./$(basename "$deb")
 
-log=$cache/check.log
-: >"$log"
-failed=0
-fail() {
-  echo "FAILED $1"
-  failed=1
-}
-pass() { echo "ok     $1"; }
+start_check_log
 
 machine=$(in_root uname -m 9>&-)
 if [ "$machine" = aarch64 ]; then pass "the root's programs run as aarch64 ones"; else

@@ -45,8 +45,7 @@ mount_fresh_overlay
 git init -q --bare -b main "$root/srv/brantivo.git"
 git -C "$checkout" push -q "$root/srv/brantivo.git" "$commit:refs/heads/main"
 
-log=$cache/check.log
-: >"$log"
+start_check_log
 # run_logged TITLE COMMAND...: runs COMMAND inside the root, as root, in the
 # clone; its output goes to the log.
 run_logged() {
@@ -54,12 +53,6 @@ run_logged() {
   shift
   in_root ${JOBS:+JOBS=$JOBS} sh -c "cd /root/brantivo && $*" >>"$log" 2>&1 9>&-
 }
-failed=0
-fail() {
-  echo "FAILED $1"
-  failed=1
-}
-pass() { echo "ok     $1"; }
 
 # It passes when make run exits 0, its demonstration shows the watch URL on the
 # clipboard and the high tone, and its configure names the test packages it
@@ -133,9 +126,10 @@ version_line=$(in_root "$prefix/bin/brantivo" --version 2>&1 9>&-) || version_st
 if [ $version_status -eq 0 ] && [[ $version_line == brantivo* ]]; then pass "brantivo --version: $version_line"; else
   fail "brantivo --version: exit status $version_status, $version_line"; fi
 
-key_line=$(in_root "$prefix/bin/brantivo-key" --version 2>&1 9>&-) || version_status=$?
-if [ $version_status -eq 0 ] && [[ $key_line == brantivo-key* ]]; then pass "brantivo-key --version: $key_line"; else
-  fail "brantivo-key --version: exit status $version_status, $key_line"; fi
+key_status=0
+key_line=$(in_root "$prefix/bin/brantivo-key" --version 2>&1 9>&-) || key_status=$?
+if [ $key_status -eq 0 ] && [[ $key_line == brantivo-key* ]]; then pass "brantivo-key --version: $key_line"; else
+  fail "brantivo-key --version: exit status $key_status, $key_line"; fi
 
 echo "(the whole output: $log; what the check changed in the root: $cache/changes)"
 exit $failed

@@ -15,10 +15,10 @@
 void prepare_window_system(int width, int height);
 
 // Called once, right after the toolkit created the window, with its OpenGL
-// context current. From then on the window system's part takes the window's close requests
-// and the keys that end or pause the program before the toolkit sees them,
-// and reports them with request_end / request_pause; every other key press is
-// reported with note_key_press and left to the toolkit.
+// context current. From then on the window system's part takes the window's
+// close requests and the keys that end or pause the program before the
+// toolkit sees them, and reports them with request_end / request_pause; every
+// other key press is reported with note_key_press and left to the toolkit.
 void attach_window_system();
 
 // Waits until the window system has input for the toolkit, or up to

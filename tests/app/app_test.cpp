@@ -419,7 +419,7 @@ int x_connections_of(pid_t pid)
 TEST_F(brantivo_run, the_clipboard_reads_on_the_connection_the_start_opened)
 {
     put_clipboard(ad_data);
-    child_process brantivo({BRANTIVO_EXE});
+    child_process brantivo({brantivo_exe});
     {
         // The window comes up once the link is written, after the read.
         x_observer x;

@@ -20,7 +20,8 @@
 # are compared as a whole dump. Each run prints how long it took from the key
 # press to the URL being pasteable: a figure, not a bound.
 #
-# Exit status: 0 passed, 1 failed, 77 skipped (the desktop is not installed).
+# Exit status: 0 passed, 1 failed, 77 skipped (the desktop is not installed,
+# or cannot run here: Hyprland without a GPU).
 # Every wait is bounded; every process started here is stopped at the end,
 # also on failure, and none holds the test's standard output.
 set -euo pipefail

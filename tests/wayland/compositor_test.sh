@@ -954,14 +954,15 @@ bound=$(cat "$bound_file" 2>/dev/null || echo unknown)
 echo "--- $compositor $version, Xwayland $xwayland_version"
 echo "data-control offered: $offered"
 echo "Brantivo bound: $bound"
-printf '%s\n' "${verdicts[@]}"
 cases=$((${#verdicts[@]} - not_run_here_count))
 for body in $selected_cases; do
   [[ "$cases_run " != *" $body "* ]] || continue
   verdicts+=("FAIL: $body (asked for in BRANTIVO_WAYLAND_CASES, not run here)")
+  not_passed+="${not_passed:+; }not run: $body"
   failures=$((failures + 1))
   cases=$((cases + 1))
 done
+printf '%s\n' "${verdicts[@]}"
 report_line "$setup" "$version" "$xwayland_version" "$offered" "$bound" \
   "$((cases - failures))/$cases passed" "$not_passed"
 reported=yes
