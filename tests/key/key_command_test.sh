@@ -8,7 +8,7 @@
 # someone else's entry in it stays untouched throughout, and an edited file
 # leaves a backup. Then the cases that only some desktops have: a config made
 # anew, labwc with and without -m, odd files, an unsupported desktop, usage.
-# (The real key presses are in tests/key/real_keys_test.sh.)
+# (The real key presses are in tests/desktops/desktop_test.sh.)
 #
 # Usage: key_command_test.sh BRANTIVO_KEY (the built one, beside brantivo)
 set -uo pipefail
