@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # brantivo-key against each desktop's own store of keys, without the desktop
-# running: the config files of sway, i3, labwc, Hyprland and LXQt, and the
-# real GSettings (dconf) and xfconf of GNOME, Cinnamon, MATE and Xfce on a
-# private session bus. Each desktop goes through the same table: show, bind,
+# running: the config files of sway, i3, labwc, Hyprland and LXQt, LXQt's
+# daemon played by a stand-in, and the real GSettings (dconf) and xfconf of
+# GNOME, Cinnamon, MATE and Xfce on a private session bus. Each desktop goes through the same table: show, bind,
 # bind again, a key another entry holds (refused, nothing changed), another
 # key, remove, remove again; the store after remove is what it was before,
 # someone else's entry in it stays untouched throughout, and an edited file
 # leaves a backup. Then the cases that only some desktops have: a config made
 # anew, labwc with and without -m, odd files, an unsupported desktop, usage.
-# (The real key presses are in tests/key/real_keys_test.sh.)
+# (The real key presses are in tests/desktops/desktop_test.sh.)
 #
 # Usage: key_command_test.sh BRANTIVO_KEY (the built one, beside brantivo)
 set -uo pipefail
@@ -39,9 +39,11 @@ expect() { if [ "$2" = "$3" ]; then ok "$1"; else not_ok "$1: got '$2', expected
 expect_match() { if [[ $2 == $3 ]]; then ok "$1"; else not_ok "$1: got '$2', expected '$3'"; fi; }
 
 # The session each case runs in: a HOME of its own and the desktop's name.
-session=() faults=()
+# (tools_path: where it finds the tools, which a case may lead with
+# stand-ins of its own.)
+session=() faults=() tools_path=/usr/bin:/bin
 run_key() {
-  out=$(env -i PATH=/usr/bin:/bin HOME="$home" "${session[@]}" DBUS_SESSION_BUS_ADDRESS="${bus:-}" "${faults[@]}" \
+  out=$(env -i PATH="$tools_path" HOME="$home" "${session[@]}" DBUS_SESSION_BUS_ADDRESS="${bus:-}" "${faults[@]}" \
     "$command" "$@" 2>"$work/stderr" </dev/null)
   status=$?
   err=$(cat "$work/stderr")
@@ -116,7 +118,7 @@ each_change_refused() { # NAME EXPECTED_OUTCOME ARGUMENT...
   before=$(dump)
   for n in $(seq 20); do
     rm -f "$work/counted"
-    faults=(PATH="$work/refusing:/usr/bin:/bin" COUNTED="$work/counted" REFUSED=$n)
+    faults=(PATH="$work/refusing:$tools_path" COUNTED="$work/counted" REFUSED=$n)
     run_key "$@"
     faults=()
     if [ "$status" -eq 0 ]; then
@@ -297,6 +299,69 @@ expect_match "LXQt, no user file: the system's Ctrl+Alt+L is taken" "$status $er
 run_key bind
 grep -qx 'Exec=lxqt-leave, --lockscreen' "$home/.config/lxqt/globalkeyshortcuts.conf" &&
   ok "LXQt, no user file: the file made keeps the system's shortcuts" || not_ok "LXQt, no user file: the system's shortcuts are lost"
+# LXQt with lxqt-globalkeysd running: the change goes through the daemon,
+# here a stand-in dbus-send first on PATH that plays it. Its actions are in
+# a file (ID<tab>SHORTCUT<tab>DESCRIPTION<tab>COMMAND); like the daemon it
+# answers NameHasOwner, getAllActions, addCommandAction and removeAction,
+# gives each action added a new id, prints a command line with a word that
+# holds a space in single quotes, and writes all its actions to the user's
+# file at every change. It refuses the change numbered REFUSED, as a daemon
+# that went away does, so that the refused-change table runs against it.
+mkdir "$work/lxqt-daemon"
+cat >"$work/lxqt-daemon/dbus-send" <<'STAND_IN'
+#!/bin/bash
+while [[ $1 == --* ]]; do shift; done
+method=${2##*.}
+arguments=("${@:3}")
+touch "$ACTIONS"
+case $method in
+  NameHasOwner) echo '   boolean true'; exit 0 ;;
+  getAllActions)
+    echo '   array ['
+    while IFS=$'\t' read -r id shortcut description command; do
+      [[ $command == *[\ \'\"]* ]] && command="'$command'"
+      printf '      dict entry(\n         uint64 %s\n         struct {\n            string "%s"\n            string "%s"\n' "$id" "$shortcut" "$description"
+      printf '            boolean true\n            string "command"\n            string "%s"\n         }\n      )\n' "$command"
+    done <"$ACTIONS"
+    echo '   ]'
+    exit 0 ;;
+esac
+if [ -n "${COUNTED:-}" ]; then
+  n=$(($(cat "$COUNTED" 2>/dev/null || echo 0) + 1))
+  echo $n >"$COUNTED"
+  [ $n != "$REFUSED" ] || { echo "Error org.freedesktop.DBus.Error.NoReply: the store refused change $n" >&2; exit 1; }
+fi
+case $method in
+  addCommandAction)
+    id=$(($(cat "$ACTIONS.last" 2>/dev/null || echo 0) + 1))
+    echo $id >"$ACTIONS.last"
+    printf '%s\t%s\t%s\t%s\n' "$id" "${arguments[0]#string:}" "${arguments[3]#string:}" "${arguments[1]#string:}" >>"$ACTIONS"
+    printf '   string "%s"\n   uint64 %s\n' "${arguments[0]#string:}" "$id" ;;
+  removeAction)
+    grep -v "^${arguments[0]#uint64:}"$'\t' "$ACTIONS" >"$ACTIONS.new"
+    mv "$ACTIONS.new" "$ACTIONS"
+    echo '   boolean true' ;;
+esac
+mkdir -p "$HOME/.config/lxqt"
+awk -F'\t' '{ chord = $2; gsub(/\+/, "%2B", chord); printf "[%s.%s]\nComment=%s\nEnabled=true\nExec=%s\n\n", chord, $1, $3, $4 }' \
+  "$ACTIONS" >"$HOME/.config/lxqt/globalkeyshortcuts.conf"
+STAND_IN
+chmod 755 "$work/lxqt-daemon/dbus-send"
+new_home
+tools_path=$work/lxqt-daemon:/usr/bin:/bin
+config=$home/.config/lxqt/globalkeyshortcuts.conf
+session=(XDG_CURRENT_DESKTOP=LXQt XDG_CONFIG_DIRS=$work/xdg ACTIONS="$work/lxqt-daemon/actions")
+env -i HOME="$home" ACTIONS="$work/lxqt-daemon/actions" "$work/lxqt-daemon/dbus-send" --session --print-reply \
+  --dest=org.lxqt.global_key_shortcuts /daemon org.lxqt.global_key_shortcuts.daemon.addCommandAction \
+  string:Alt+Meta+F10 string:my-own-tool array:string: "string:my own tool" >/dev/null
+# (The daemon gives an action added again a new id: the actions are
+# compared without theirs.)
+dump() { cut -f2- "$work/lxqt-daemon/actions" | sort; }
+foreign() { grep -qx $'Alt+Meta+F10\tmy own tool\tmy-own-tool' <(dump); }
+desktop_table "LXQt, lxqt-globalkeysd running" Super+Alt+F10 "my own tool"
+expect_backup "LXQt, lxqt-globalkeysd running" "$config"
+refused_changes_table "LXQt, lxqt-globalkeysd running"
+tools_path=/usr/bin:/bin
 
 # --- Settings stores on a private session bus ----------------------------------
 

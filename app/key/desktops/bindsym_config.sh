@@ -102,7 +102,7 @@ write_binding() {
   fi
   # A config that only the command made goes again with its binding.
   if [ -z "$1" ] && [ "$(printf '%s\n' "$base" | head -n 1)" = "$made_anew" ] && [ "$(printf '%s\n' "$base" | wc -l)" -le 2 ]; then
-    cp -p "$file" "$file.brantivo-key-backup" && rm -f "$file"
+    remove_file "$file"
     return
   fi
   {

@@ -35,18 +35,13 @@ own_key() {
 holder_of() {
   held=$(schema_holders "$1" "$keys.wm" "$keys.media-keys")
   [ -z "$held" ] || { echo "$held"; return; }
-  ours=$(ours)
-  names | while read -r name; do
-    [ "$name" != "$ours" ] && [ "$name" != __dummy__ ] || continue
-    canonical_gtk_chords "$(custom get "$name" binding 2>/dev/null)" | grep -qxF "$1" &&
-      { echo "the custom shortcut $(custom get "$name" name) ($name)"; break; }
-  done
+  names | grep -vxF __dummy__ | custom_holder "$1" "$(ours)"
 }
 
 write_binding() {
   ours=$(ours)
   others=$(names | grep -vxF "${ours:-__none__}")
-  without_ours=$({ [ -z "$others" ] || printf '%s\n' "$others"; } | as_list)
+  without_ours=$(entry_list "$others")
   if [ -n "$1" ]; then
     if [ -z "$ours" ]; then
       # The first free number, as Cinnamon's settings take it.
@@ -60,13 +55,7 @@ write_binding() {
       # its new binding when it comes back.)
       set_list "$keys" custom-list "$without_ours" || return 1
     fi
-    custom set "$ours" name "'Brantivo'" &&
-      custom set "$ours" command "$(gvariant_string "$command")" &&
-      custom set "$ours" binding "[$(gvariant_string "$(gtk_key)")]" &&
-      set_list "$keys" custom-list "$({ [ -z "$others" ] || printf '%s\n' "$others"; echo "$ours"; } | as_list)"
-  else
-    set_list "$keys" custom-list "$without_ours" &&
-      custom reset "$ours" name && custom reset "$ours" command && custom reset "$ours" binding
   fi
+  write_custom "$ours" "${1:+[$(gvariant_string "$(gtk_key)")]}" "$keys" custom-list "$others"
 }
 reload() { :; }

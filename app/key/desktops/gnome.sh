@@ -24,23 +24,11 @@ holder_of() {
   held=$(schema_holders "$1" org.gnome.desktop.wm.keybindings org.gnome.shell.keybindings \
     org.gnome.mutter.keybindings org.gnome.mutter.wayland.keybindings "$media")
   [ -z "$held" ] || { echo "$held"; return; }
-  paths | while read -r path; do
-    [ "$path" != "$ours" ] || continue
-    canonical_gtk_chords "$(custom get "$path" binding)" | grep -qxF "$1" &&
-      { echo "the custom shortcut $(custom get "$path" name) ($path)"; break; }
-  done
+  paths | custom_holder "$1" "$ours"
 }
 
 write_binding() {
-  others=$(paths | grep -vxF "$ours")
-  if [ -n "$1" ]; then
-    custom set "$ours" name "'Brantivo'" &&
-      custom set "$ours" command "$(gvariant_string "$(shell_word "$brantivo")")" &&
-      custom set "$ours" binding "$(gvariant_string "$(gtk_key)")" &&
-      set_list "$media" custom-keybindings "$({ [ -z "$others" ] || printf '%s\n' "$others"; echo "$ours"; } | as_list)"
-  else
-    set_list "$media" custom-keybindings "$({ [ -z "$others" ] || printf '%s\n' "$others"; } | as_list)" &&
-      custom reset "$ours" name && custom reset "$ours" command && custom reset "$ours" binding
-  fi
+  write_custom "$ours" "${1:+$(gvariant_string "$(gtk_key)")}" \
+    "$media" custom-keybindings "$(paths | grep -vxF "$ours")"
 }
 reload() { :; }

@@ -48,3 +48,35 @@ schema_holders() { # CHORD SCHEMA...
     done
   done | head -n 1
 }
+
+# Brantivo's custom shortcut and the others: each part defines custom
+# (get ENTRY KEY reads a key of a custom shortcut; GNOME and Cinnamon also
+# set ENTRY KEY VALUE and reset ENTRY KEY, through gsettings_change).
+
+# The first custom shortcut named on standard input, but OURS, whose binding
+# holds CHORD: "the custom shortcut NAME (ENTRY)".
+custom_holder() { # CHORD OURS
+  while read -r entry; do
+    [ "$entry" != "$2" ] || continue
+    canonical_gtk_chords "$(custom get "$entry" binding 2>/dev/null)" | grep -qxF "$1" &&
+      { echo "the custom shortcut $(custom get "$entry" name) ($entry)"; break; }
+  done
+}
+# The lines of OTHERS, then ENTRY where it is given, as a list.
+entry_list() { # OTHERS [ENTRY]
+  { [ -z "$1" ] || printf '%s\n' "$1"; [ -z "${2:-}" ] || echo "$2"; } | as_list
+}
+# Brantivo's custom shortcut ENTRY with its name, command and BINDING, then
+# the list SCHEMA KEY of the OTHERS and it; where BINDING is empty, the list
+# of the others, then ENTRY's keys reset.
+write_custom() { # ENTRY BINDING SCHEMA KEY OTHERS
+  if [ -n "$2" ]; then
+    custom set "$1" name "'Brantivo'" &&
+      custom set "$1" command "$(gvariant_string "$(shell_word "$brantivo")")" &&
+      custom set "$1" binding "$2" &&
+      set_list "$3" "$4" "$(entry_list "$5" "$1")"
+  else
+    set_list "$3" "$4" "$(entry_list "$5")" &&
+      custom reset "$1" name && custom reset "$1" command && custom reset "$1" binding
+  fi
+}

@@ -16,7 +16,8 @@ kglobalaccel() { # METHOD ARG...
   dbus-send --session --print-reply --reply-timeout=5000 --dest=org.kde.kglobalaccel /kglobalaccel \
     "org.kde.KGlobalAccel.$method" "$@" 2>&1
 }
-# kglobalaccel answers only in a Plasma session.
+# kglobalaccel answers only in a Plasma session. Its answer is the action's
+# key as it is before any change: own_key reads it.
 answer=$(kglobalaccel shortcut "array:string:$action_id") ||
   fail "KDE's global shortcuts service (org.kde.kglobalaccel) does not answer: $(printf '%s' "$answer" | head -n 1)"
 
@@ -53,7 +54,7 @@ chord_of_code() {
 ints() { printf '%s\n' "$1" | sed -n 's/^ *int32 //p'; }
 
 own_key() {
-  for code in $(ints "$(kglobalaccel shortcut "array:string:$action_id")"); do
+  for code in $(ints "$answer"); do
     [ "$code" = 0 ] || { chord_of_code "$code"; break; }
   done
 }

@@ -98,7 +98,7 @@ write_binding() {
     if [ -z "$1" ] && grep -q '^<!-- Made by brantivo-key' "$user_rc" &&
       { [ "$(printf '%s\n' "$base" | grep -cvE '^ *(<\?xml.*|<!-- Made by brantivo-key -->|</?labwc_config>|</?keyboard>|<default />)? *$')" = 0 ] ||
         { [ -n "$system_rc" ] && [ "$(printf '%s\n' "$base" | grep -v '^<!-- Made by brantivo-key')" = "$(cat "$system_rc")" ]; }; }; then
-      cp -p "$user_rc" "$user_rc.brantivo-key-backup" && rm -f "$user_rc"
+      remove_file "$user_rc"
       return
     fi
   elif merging || [ -z "$system_rc" ]; then

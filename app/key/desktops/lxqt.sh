@@ -60,29 +60,61 @@ daemon_runs() {
     dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
       org.freedesktop.DBus.NameHasOwner string:"$daemon" 2>/dev/null | grep -q true
 }
-daemon_call() {
+# Calls METHOD of the daemon: its answer is in reply; where the call fails,
+# the first line dbus-send said is in why.
+daemon_call() { # METHOD ARG...
   method=$1
   shift
-  dbus-send --session --print-reply --dest="$daemon" /daemon "$daemon.daemon.$method" "$@"
+  reply=$(dbus-send --session --print-reply --dest="$daemon" /daemon "$daemon.daemon.$method" "$@" 2>&1) && return 0
+  why=$(printf '%s\n' "$reply" | sed -n '/./{p;q;}')
+  return 1
 }
-# The ids of the daemon's command actions with Brantivo's comment, one a line
-# (getAllActions: id, then shortcut, description, enabled, type, command).
+# The daemon's command actions with Brantivo's comment, from getAllActions'
+# reply on standard input (id, then shortcut, description, enabled, type and
+# the command line): ID<tab>SHORTCUT<tab>COMMAND, a line each. The daemon
+# prints the command line with a word that holds a space or a quote in
+# single quotes; Brantivo's actions are one word.
 own_actions() {
-  daemon_call getAllActions | awk -v mark="$comment" '
+  awk -v mark="$comment" '
     $1 == "uint64" { id = $2; n = 0; next }
     $1 == "string" { value = substr($0, index($0, "\"") + 1); sub(/"$/, "", value); field[++n] = value
-      if (n == 3 && field[2] == mark && field[3] == "command") print id }'
+      if (n == 4 && field[2] == mark && field[3] == "command") {
+        run = field[4]
+        if (run ~ /^'\''.*'\''$/) run = substr(run, 2, length(run) - 2)
+        print id "\t" field[1] "\t" run
+      } }'
 }
+# Brantivo's action SHORTCUT COMMAND added again, where the daemon holds
+# none such (a removal it refused, or whose answer was lost, may have left
+# it there).
+restore_action() { # SHORTCUT COMMAND
+  daemon_call getAllActions || return 1
+  printf '%s\n' "$reply" | own_actions | cut -f2- | grep -qxF "$1	$2" ||
+    daemon_call addCommandAction string:"$1" string:"$2" array:string: string:"$comment"
+}
+# The new action first, then the former ones out, each with how to add it
+# again: a run that fails leaves the daemon's actions as they were (but for
+# their ids, which the daemon gives).
 write_binding_through_daemon() {
   [ ! -f "$user_file" ] || cp -p "$user_file" "$user_file.brantivo-key-backup" || return 1
-  for id in $(own_actions); do
-    daemon_call removeAction uint64:"$id" >/dev/null || return 1
-  done
-  [ -n "$1" ] || return 0
-  # (The reply: the shortcut it took, empty where it took none, and the id.)
-  taken=$(daemon_call addCommandAction string:"$(lxqt_chord | sed 's/%2B/+/g')" string:"$brantivo" array:string: \
-    string:"$comment" | sed -n 's/^ *string "\(.*\)"$/\1/p')
-  [ -n "$taken" ]
+  daemon_call getAllActions || return 1
+  former=$(printf '%s\n' "$reply" | own_actions)
+  if [ -n "$1" ]; then
+    shortcut=$(lxqt_chord | sed 's/%2B/+/g')
+    daemon_call addCommandAction string:"$shortcut" string:"$brantivo" array:string: string:"$comment" || return 1
+    # (The reply: the shortcut it took, empty where it took none, and the
+    # action's id, 0 where it added none.)
+    added=$(printf '%s\n' "$reply" | sed -n 's/^ *uint64 //p')
+    [ "${added:-0}" = 0 ] || undo_with daemon_call removeAction uint64:"$added"
+    printf '%s\n' "$reply" | grep -q '^ *string ".' || { why="lxqt-globalkeysd took no key for $shortcut"; return 1; }
+  fi
+  while IFS='	' read -r id old_shortcut run; do
+    [ -n "$id" ] || continue
+    undo_with restore_action "$old_shortcut" "$run"
+    daemon_call removeAction uint64:"$id" || return 1
+  done <<LIST
+$former
+LIST
 }
 
 write_binding() {

@@ -7,6 +7,7 @@ desktop_name=MATE
 needs dconf gsettings
 folder=/org/mate/desktop/keybindings/
 ours=${folder}brantivo/
+custom() { dconf read "$2$3"; } # get ENTRY KEY
 
 own_key() {
   binding=$(dconf read "${ours}binding")
@@ -17,11 +18,7 @@ holder_of() {
   held=$(schema_holders "$1" org.mate.Marco.global-keybindings org.mate.Marco.window-keybindings \
     org.mate.SettingsDaemon.plugins.media-keys)
   [ -z "$held" ] || { echo "$held"; return; }
-  dconf list "$folder" 2>/dev/null | grep '/$' | while read -r entry; do
-    [ "$folder$entry" != "$ours" ] || continue
-    canonical_gtk_chords "$(dconf read "$folder${entry}binding")" | grep -qxF "$1" &&
-      { echo "the custom shortcut $(dconf read "$folder${entry}name") ($folder$entry)"; break; }
-  done
+  dconf list "$folder" 2>/dev/null | sed -n "s|^.*/\$|$folder&|p" | custom_holder "$1" "$ours"
 }
 
 # The entry's keys change together, in one change of dconf's (dconf load,
