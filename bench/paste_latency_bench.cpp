@@ -349,8 +349,6 @@ void print_count_note(const brantivo_build& build, std::size_t heard, int runs)
         std::printf("    (%s: the tone was dated in %zu of %d runs)\n", build.label.c_str(), heard, runs);
 }
 
-// The wave backend's settings: the device opens as it would on a desktop, and
-// what it plays goes to `capture`.
 // --- On Wayland -------------------------------------------------------------
 
 // A read of the clipboard through data-control makes its owner write the
