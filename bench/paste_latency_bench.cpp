@@ -174,10 +174,11 @@ pid_t start_here(const std::vector<std::string>& argv)
 }
 
 // Whether a read of the clipboard gives the URL; sed ends its line with a
-// newline, which the shell's paste keeps. The peer that waits for the URL
-// asks every millisecond through Brantivo's own clipboard reader (X11's, or on
-// sway its data-control reader), a cheap request that leaves the machine's
-// cores to the programs being timed.
+// newline, which the shell's paste keeps. On X11 the peer that waits for the
+// URL asks every millisecond through Brantivo's own clipboard reader, a cheap
+// request that leaves the machine's cores to the programs being timed; on
+// sway, where a read costs the owner a fork, url_watch reads each new
+// selection once instead.
 bool url_is_read()
 {
     const std::string text = read_clipboard_text();
