@@ -27,7 +27,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -175,10 +174,11 @@ pid_t start_here(const std::vector<std::string>& argv)
 }
 
 // Whether a read of the clipboard gives the URL; sed ends its line with a
-// newline, which the shell's paste keeps. The peer that waits for the URL
-// asks every millisecond through Brantivo's own clipboard reader (X11's, or on
-// sway its data-control reader), a cheap request that leaves the machine's
-// cores to the programs being timed.
+// newline, which the shell's paste keeps. On X11 the peer that waits for the
+// URL asks every millisecond through Brantivo's own clipboard reader, a cheap
+// request that leaves the machine's cores to the programs being timed; on
+// sway, where a read costs the owner a fork, url_watch reads each new
+// selection once instead.
 bool url_is_read()
 {
     const std::string text = read_clipboard_text();
@@ -350,46 +350,50 @@ void print_count_note(const brantivo_build& build, std::size_t heard, int runs)
         std::printf("    (%s: the tone was dated in %zu of %d runs)\n", build.label.c_str(), heard, runs);
 }
 
-// The wave backend's settings: the device opens as it would on a desktop, and
-// what it plays goes to `capture`.
 // --- On Wayland -------------------------------------------------------------
 
 // A read of the clipboard through data-control makes its owner write the
 // text into a pipe, and wl-copy forks a process for every read: asked every
 // millisecond, it would take the cores from the program being timed. So the
-// clipboard is watched instead: the compositor announces every new
-// selection, and each is read once, as a paste reads it; the URL is
-// pasteable once a selection reads as the URL. Each run's text is read once
-// more after its end.
-class selection_watch {
+// clipboard is watched instead, on a data device of the runtime's
+// (watch_selection): the compositor announces every new selection, and each
+// is read once, as a paste reads it, through Brantivo's own data-control
+// reader; the URL is pasteable once a selection reads as the URL. Each run's
+// text is read once more after its end. The watch keeps every offer it was
+// announced until it ends, so a proxy's address names one selection: the one
+// last read is told from a new one by it.
+class url_watch {
 public:
-    selection_watch()
+    url_watch()
     {
         if (!connect_data_control(connection_, steady::now() + std::chrono::seconds(5)) ||
-            !(device_ = get_data_device(connection_))) {
+            !(device_ = watch_selection(connection_, watch_))) {
             std::fprintf(stderr, "paste_latency_bench: no data-control device\n");
             std::exit(1);
         }
-        static const data_device_listener listener{on_data_offer, on_selection, on_finished, on_primary_selection};
-        listen_to_device(device_, &listener, this);
     }
-    selection_watch(const selection_watch&) = delete;
-    selection_watch& operator=(const selection_watch&) = delete;
+    ~url_watch()
+    {
+        end_selection_watch(device_, watch_);
+        disconnect_data_control(connection_);
+    }
+    url_watch(const url_watch&) = delete;
+    url_watch& operator=(const url_watch&) = delete;
 
     // Whether the selection reads as the URL, from what the compositor has
     // said by the deadline (a new selection's read may take longer).
     bool url_held_by(steady::time_point deadline)
     {
         for (;;) {
-            if (!dispatch_until(connection_.display, deadline, [this] { return unread_ || url_held_; }) &&
+            if (!dispatch_until(connection_.display, deadline, [this] { return unread() || url_held(); }) &&
                 wl_display_get_error(connection_.display) != 0) {
                 std::fprintf(stderr, "paste_latency_bench: the compositor went away\n");
                 std::exit(1);
             }
-            if (!unread_)
-                return url_held_;
-            unread_ = false;
-            url_held_ = read_selection() == url;
+            if (!unread())
+                return url_held();
+            last_read_ = watch_.selection;
+            last_read_url_ = read_clipboard_text() == url;
         }
     }
 
@@ -398,62 +402,19 @@ public:
     void pass_over_current_selection()
     {
         roundtrip_before(connection_.display, steady::now() + std::chrono::seconds(5));
-        unread_ = false;
-        url_held_ = false;
+        last_read_ = watch_.selection;
+        last_read_url_ = false;
     }
 
 private:
-    static void on_data_offer(void* data, wl_proxy*, wl_proxy* offer)
-    {
-        take_offer(static_cast<selection_watch*>(data)->offers_, offer);
-    }
-    static void on_selection(void* data, wl_proxy*, wl_proxy* offer)
-    {
-        auto& watch = *static_cast<selection_watch*>(data);
-        watch.selection_ = offer;
-        watch.unread_ = offer != nullptr;
-        watch.url_held_ = false;
-        std::erase_if(watch.offers_, [offer](const std::unique_ptr<data_offer>& announced) {
-            if (announced->proxy == offer)
-                return false;
-            destroy_offer(announced->proxy);
-            return true;
-        });
-    }
-    static void on_finished(void*, wl_proxy*) {}
-    static void on_primary_selection(void*, wl_proxy*, wl_proxy*) {}
-
-    // The selection's text as UTF-8, read through a pipe within a second.
-    std::string read_selection()
-    {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0)
-            return {};
-        receive_offer(selection_, "text/plain;charset=utf-8", ends[1]);
-        close(ends[1]);
-        wl_display_flush(connection_.display);
-        std::string text;
-        const auto give_up = steady::now() + std::chrono::seconds(1);
-        for (;;) {
-            pollfd readable{ends[0], POLLIN, 0};
-            if (poll(&readable, 1, milliseconds_until(give_up)) <= 0)
-                break;
-            char part[4096];
-            const ssize_t got = read(ends[0], part, sizeof part);
-            if (got <= 0)
-                break;
-            text.append(part, static_cast<std::size_t>(got));
-        }
-        close(ends[0]);
-        return text;
-    }
+    bool unread() const { return watch_.selection && watch_.selection != last_read_; }
+    bool url_held() const { return watch_.selection && watch_.selection == last_read_ && last_read_url_; }
 
     data_control_connection connection_;
+    selection_watch watch_;
     wl_proxy* device_ = nullptr;
-    std::vector<std::unique_ptr<data_offer>> offers_;
-    wl_proxy* selection_ = nullptr;
-    bool unread_ = false;
-    bool url_held_ = false;
+    wl_proxy* last_read_ = nullptr;
+    bool last_read_url_ = false;
 };
 
 // Brantivo on a headless sway, its desktop without Xwayland until an X11
@@ -501,7 +462,7 @@ int time_on_wayland(int runs, std::vector<brantivo_build> builds)
         }
         setenv("WAYLAND_DISPLAY", session.wayland_socket().c_str(), 1);
         const fs::path capture = session.runtime_folder() / "sound.wav";
-        selection_watch watch;
+        url_watch watch;
         const auto put = [&] {
             put_ad_data(wayland_copy(session));
             watch.pass_over_current_selection();
@@ -558,7 +519,7 @@ int time_on_wayland(int runs, std::vector<brantivo_build> builds)
             }
             setenv("WAYLAND_DISPLAY", session.wayland_socket().c_str(), 1);
             put_ad_data(wayland_copy(session));
-            selection_watch pasteable;
+            url_watch pasteable;
             pasteable.pass_over_current_selection();
             sway_window_events events(session.ipc_socket());
             double shown = -1;
