@@ -93,14 +93,10 @@ finish() {
   exit $status
 }
 trap finish EXIT
-fail() {
-  echo "FAILED ($desktop_name): $*" >&2
-  printf '%s\n' "$*" >>"$work/why"
-  exit 1
-}
 
-# The user the session runs as (as root, an unprivileged one), start and
-# wait_for.
+# The user the session runs as (as root, an unprivileged one), its
+# environment, fail, start and wait_for.
+test_name=$desktop_name
 . "$here/../wayland/session.sh"
 run=$work/home
 mkdir -m 700 "$run"
@@ -117,14 +113,9 @@ brantivo_key=$prefix/bin/brantivo-key
 [ -x "$prefix/bin/brantivo" ] || fail "make install installed no bin/brantivo"
 [ -x "$brantivo_key" ] || fail "make install installed no bin/brantivo-key beside bin/brantivo"
 
-# The session as its programs and a terminal in it see it. Brantivo's sound
-# goes to a file (OpenAL Soft's wave backend), which tone_report reads.
-cp "$here/../support/sound_capture.conf" "$work/alsoft.conf"
-chmod 644 "$work/alsoft.conf"
-session_env=(HOME="$run" XDG_RUNTIME_DIR="$run" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8
-  DBUS_SESSION_BUS_ADDRESS="unix:path=$run/bus" "${session_variables[@]}"
-  ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave BRANTIVO_SOUND_CAPTURE="$run/sound.wav")
-in_session() { "${as_user[@]}" env -i "${session_env[@]}" "$@"; }
+# The session as its programs and a terminal in it see it.
+set_session_env
+session_env+=(DBUS_SESSION_BUS_ADDRESS="unix:path=$run/bus" "${session_variables[@]}")
 
 # --- The desktop --------------------------------------------------------------
 
@@ -286,9 +277,7 @@ echo "the desktop runs its shortcuts' commands"
 
 # --- The clipboard and Brantivo -------------------------------------------------
 
-id=dQw4w9WgXcQ
-url="https://www.youtube.com/watch?v=$id"
-ad_text() { printf '{\n  "video": "%s",\n  "addocid": "%s",\n  "cpn": "x"\n}' "$1" "$id"; }
+# (The advertisement data, ad_text, and its URL are session.sh's.)
 clipboard_text() { in_session timeout 5 xclip -o -selection clipboard </dev/null 2>/dev/null || true; }
 # The same on one line, for a failure's message.
 clipboard_line() { clipboard_text | tr '\n' ' '; }
@@ -305,12 +294,8 @@ copy() {
 # the compositor's, as a browser on Wayland uses it: wl-copy serves the text
 # from a background process of its own, which ends with the compositor.
 if [ -n "${wayland_clipboard:-}" ]; then
-  clipboard_text() { in_session timeout 5 wl-paste --no-newline </dev/null 2>/dev/null || true; }
-  copy() {
-    in_session timeout 10 wl-copy --type 'text/plain;charset=utf-8' -- "$1" </dev/null >/dev/null 2>&1 || fail "wl-copy failed"
-    copied() { [ "$(clipboard_text)" = "$1" ]; }
-    wait_for 10 copied "$1" || fail "wl-copy did not get the clipboard: wl-paste reads '$(clipboard_line)'"
-  }
+  clipboard_text() { wayland_text; }
+  copy() { wayland_copy "$1"; }
 fi
 
 # The installed Brantivo's processes: the run and its clipboard keeper.

@@ -1,8 +1,22 @@
-# The Wayland and desktop tests' session: the user it runs as, and the ways
-# of starting, stopping and waiting. Sourced by each test once it has set
-# fail (how it fails); its calls use session_env (the session's
+# The Wayland and desktop tests' session: the user it runs as, its
+# environment, and the ways of failing, starting, stopping and waiting.
+# Sourced by each test once it has set work (its scratch folder) and
+# test_name (what its failures are reported under); its calls use run (the
+# session's home and runtime directory), session_env (the session's
 # environment), leaders (the process groups the test stops at its end) and
 # compositor (the compositor's name).
+session_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# A failure says why on standard error, which reaches the test's output also
+# from inside a command substitution (whose standard output is the
+# variable's), and in $work/why, which the case's verdict quotes; failure
+# keeps it for the test's summary.
+fail() {
+  failure=$*
+  echo "FAILED ($test_name): $*" >&2
+  printf '%s\n' "$*" >>"$work/why"
+  exit 1
+}
 
 # Stops the process groups started from the index $1 of leaders on.
 stop_started() {
@@ -57,6 +71,18 @@ if [ "$(id -u)" -eq 0 ]; then
   as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
 fi
 
+# The session's environment as its programs see it. Brantivo's sound goes to
+# a file (OpenAL Soft's wave backend, with the tests' own settings), which
+# tone_report reads. A test adds its own variables to it.
+set_session_env() {
+  cp "$session_dir/../support/sound_capture.conf" "$work/alsoft.conf"
+  chmod 644 "$work/alsoft.conf"
+  session_env=(HOME="$run" XDG_RUNTIME_DIR="$run" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8
+    ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave BRANTIVO_SOUND_CAPTURE="$run/sound.wav")
+}
+# Runs a program as that user in the session's environment.
+in_session() { "${as_user[@]}" env -i "${session_env[@]}" "$@"; }
+
 # Starts a program in the background, in a process group of its own that
 # the test stops at its end; its output goes to a file, never to ctest's pipe.
 started=
@@ -80,6 +106,26 @@ wait_for() {
     sleep 0.05
   done
 }
+
+# --- Keys and the clipboard -----------------------------------------------------
+
+# The compositor's clipboard as a Wayland program uses it. (Zero bytes are
+# dropped here, as the shell would drop them; a case that copies one
+# compares with cmp.)
+wayland_text() { in_session timeout 5 wl-paste --no-newline </dev/null 2>/dev/null | tr -d '\000' || true; }
+wayland_text_is() { [ "$(wayland_text)" = "$1" ]; }
+# wl-copy serves the text from a background process of its own, which keeps
+# standard output open: nothing of it may reach a pipe we wait on.
+wayland_copy() {
+  in_session timeout 10 wl-copy --type 'text/plain;charset=utf-8' -- "$1" </dev/null >/dev/null 2>&1 || fail "wl-copy failed"
+  wait_for 10 wayland_text_is "$1" || fail "wl-paste does not see what wl-copy copied: '$(wayland_text)'"
+}
+
+# Advertisement data as the tests copy it (WHERE: what its video field
+# says), and the URL Brantivo makes of it.
+id=dQw4w9WgXcQ
+url="https://www.youtube.com/watch?v=$id"
+ad_text() { printf '{\n  "video": "%s",\n  "addocid": "%s",\n  "cpn": "x"\n}' "$1" "$id"; }
 
 # --- Compositors ----------------------------------------------------------------
 
