@@ -75,13 +75,10 @@ key=$(grep -v '^#' "$here/../../app/key/default_key" | grep -m 1 .)
 work=$(mktemp -d "/tmp/brantivo-desktop-$desktop.XXXXXX")
 chmod 755 "$work"
 leaders=() # the process groups started here
-compositor= compositor_pid= # the desktop's main process: once it has ended, every wait fails
-outer_x= # (a compositor on an Xvfb of its own: none of the desktops here)
 finish() {
   local status=$?
   report_outcome $status
   stop_started 0
-  [ -z "${private_display_pid:-}" ] || stop_private_display
   if [ $status -ne 0 ]; then
     for log in "$work"/*.log; do
       [ -s "$log" ] || continue
@@ -95,7 +92,9 @@ finish() {
 trap finish EXIT
 
 # The user the session runs as (as root, an unprivileged one), its
-# environment, fail, start and wait_for.
+# environment, fail, start and wait_for. (The desktop's main process, once
+# the part names it in compositor and compositor_pid, fails every wait once
+# it has ended.)
 test_name=$desktop_name
 . "$here/../wayland/session.sh"
 run=$work/home
@@ -119,21 +118,16 @@ session_env+=(DBUS_SESSION_BUS_ADDRESS="unix:path=$run/bus" "${session_variables
 
 # --- The desktop --------------------------------------------------------------
 
-start "$work/session-bus.log" dbus-daemon --session --nofork --nopidfile --print-address=1 --address="unix:path=$run/bus"
-wait_for 10 grep -q unix: "$work/session-bus.log" || fail "the session bus did not start"
+start_bus session "unix:path=$run/bus" --session
 # (Only GNOME Shell and Cinnamon need the system bus.)
 start_system_bus() {
-  start "$work/system-bus.log" dbus-daemon --config-file="$here/system-bus.conf" --nofork --nopidfile \
-    --print-address=1 --address="unix:path=$run/system_bus"
-  wait_for 10 grep -q unix: "$work/system-bus.log" || fail "the system bus did not start"
+  start_bus system "unix:path=$run/system_bus" --config-file="$here/system-bus.conf"
   session_env+=(DBUS_SYSTEM_BUS_ADDRESS="unix:path=$run/system_bus")
 }
 # (Every desktop but GNOME Shell runs on an Xvfb of its own.)
 start_x_display() {
-  # shellcheck source=../../scripts/private-display.sh
-  . "$here/../../scripts/private-display.sh"
-  start_private_display || fail "Xvfb did not start"
-  session_env+=(DISPLAY="$DISPLAY")
+  start_xvfb
+  session_env+=(DISPLAY="$outer_display")
 }
 # Waits until a name is owned on the session bus.
 bus_name_owned() {

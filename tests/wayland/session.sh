@@ -107,6 +107,23 @@ wait_for() {
   done
 }
 
+# Starts a D-Bus daemon, the session's or the system's (CONFIG: --session, or
+# --config-file=...), listening on ADDRESS; it prints its address once it
+# listens.
+start_bus() { # session|system ADDRESS CONFIG
+  local log=$work/$1-bus.log
+  start "$log" dbus-daemon "$3" --nofork --nopidfile --print-address=1 --address="$2"
+  wait_for 10 grep -q unix: "$log" || fail "the $1 bus did not start: $(cat "$log")"
+}
+
+# Starts an Xvfb of the test's own; its display's name goes to outer_display.
+start_xvfb() {
+  # Xvfb writes its display's number once it listens.
+  start "$work/xvfb.display" Xvfb -displayfd 1 -noreset -screen 0 1024x768x24 -nolisten tcp
+  wait_for 20 grep -qE '^[0-9]+$' "$work/xvfb.display" || fail "Xvfb did not start: $(cat "$work/xvfb.display")"
+  outer_display=:$(grep -m 1 -xE '[0-9]+' "$work/xvfb.display")
+}
+
 # --- Keys and the clipboard -----------------------------------------------------
 
 # The compositor's clipboard as a Wayland program uses it. (Zero bytes are
@@ -145,12 +162,7 @@ start_compositor() {
   report="sh -c '$report_script'"
   bus=unix:path=$run/bus
   outer_display=
-  if [ -n "${outer_x:-}" ]; then
-    # Xvfb writes its display's number once it listens.
-    start "$work/xvfb.display" Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp
-    wait_for 20 grep -qE '^[0-9]+$' "$work/xvfb.display" || fail "Xvfb did not start: $(cat "$work/xvfb.display")"
-    outer_display=:$(grep -m 1 -xE '[0-9]+' "$work/xvfb.display")
-  fi
+  [ -z "${outer_x:-}" ] || start_xvfb
   case $compositor in
     sway)
       # sway starts Xwayland on the first X11 client's connection.
@@ -212,8 +224,7 @@ start_compositor() {
       # Both want a session bus; a private one stops with the test (where
       # the test has none of its own). It prints its address once it listens.
       if ! printf '%s\n' "${session_env[@]}" | grep -q '^DBUS_SESSION_BUS_ADDRESS='; then
-        start "$work/dbus.log" dbus-daemon --session --nofork --nopidfile --print-address=1 --address="$bus"
-        wait_for 10 grep -q unix: "$work/dbus.log" || fail "the session bus did not start: $(cat "$work/dbus.log")"
+        start_bus session "$bus" --session
         session_env+=(DBUS_SESSION_BUS_ADDRESS="$bus")
       fi
       if [ "$compositor" = kwin ]; then
