@@ -378,13 +378,6 @@ xwayland_pid() { pgrep -x Xwayland -s "$compositor_pid" || true; }
 # Types keys into the window that has the focus. Each argument is a key, or
 # keys held together joined by "+" (ctrl+Scroll_Lock), named as xkbcommon
 # names them.
-key_code() {
-  case $1 in
-    ctrl) echo 29 ;; alt) echo 56 ;; Pause) echo 119 ;; Scroll_Lock) echo 70 ;; Num_Lock) echo 69 ;;
-    F4) echo 62 ;; a) echo 30 ;; Break) echo "29 119" ;; # KWin's key map: Ctrl+Pause
-    *) fail "no key code for $1" ;;
-  esac
-}
 type_keys() {
   local combination key codes pressed released
   for combination in "$@"; do
@@ -396,8 +389,9 @@ type_keys() {
       in_session env DISPLAY="$outer_display" sh -c "xdotool mousemove 20 20 && sleep 0.1 && xdotool key --delay 300 '$combination'" </dev/null ||
         fail "xdotool could not type $combination"
     elif [ "$keyboard" = kwin_keys ]; then
-      codes=()
-      for key in "${keys[@]}"; do read -ra more <<<"$(key_code "$key")"; codes+=("${more[@]}"); done
+      # Break is Ctrl+Pause in KWin's key map.
+      [ "$combination" != Break ] || combination=ctrl+Pause
+      evdev_codes "$combination"
       in_session "$work/kwin_keys" "${codes[@]}" </dev/null || fail "kwin_keys could not type $combination"
     else
       # A virtual keyboard joins the seat when wtype starts; the window's

@@ -126,6 +126,35 @@ start_xvfb() {
 
 # --- Keys and the clipboard -----------------------------------------------------
 
+# The kernel's code of a key (linux/input-event-codes.h), as KWin's fake
+# input and mutter's remote desktop take it; the key named in lower case or
+# as xkbcommon names it: ctrl, super, b, 7, f9 or F9, Scroll_Lock. The
+# letters go by the rows of a keyboard, each row's codes in a run.
+evdev_code() {
+  local name=${1,,} row first
+  case $name in
+    ctrl) echo 29 ;; shift) echo 42 ;; alt) echo 56 ;; super) echo 125 ;;
+    0) echo 11 ;; [1-9]) echo $((name + 1)) ;;
+    f[1-9] | f10) echo $((58 + ${name#f})) ;; f11) echo 87 ;; f12) echo 88 ;;
+    pause) echo 119 ;; scroll_lock) echo 70 ;; num_lock) echo 69 ;;
+    [a-z])
+      for row in 16:qwertyuiop 30:asdfghjkl 44:zxcvbnm; do
+        first=${row%%:*} row=${row#*:}
+        case $row in *"$name"*) row=${row%%"$name"*}; echo $((first + ${#row})); return ;; esac
+      done
+      ;;
+    *) fail "no key code for $1" ;;
+  esac
+}
+# The codes of keys held together, joined by "+" (Super+Alt+B,
+# ctrl+Scroll_Lock), in codes.
+evdev_codes() {
+  local keys key
+  IFS=+ read -ra keys <<<"$1"
+  codes=()
+  for key in "${keys[@]}"; do codes+=("$(evdev_code "$key")"); done
+}
+
 # The compositor's clipboard as a Wayland program uses it. (Zero bytes are
 # dropped here, as the shell would drop them; a case that copies one
 # compares with cmp.)
