@@ -154,15 +154,23 @@ key_modifiers() { tr '+' '\n' <<<"${1,,}" | head -n -1; }
 key_name() { tr '+' '\n' <<<"${1,,}" | tail -n 1; }
 # Its key as X names the key's symbol: b, 7, F9.
 keysym_name() { key_name "$1" | sed 's/^f\([0-9]\)/F\1/'; }
-# The same as GTK's settings dialogs write it (GNOME, Xfce, Cinnamon), the
+# Its modifiers as a desktop writes them: each MODIFIER:SPELLING (the
+# modifier as key_modifiers names it) the key has, in the order given, each
+# followed by SEPARATOR.
+spelled_modifiers() { # KEY SEPARATOR MODIFIER:SPELLING...
+  local key=$1 separator=$2 modifier spelled=
+  shift 2
+  for modifier in "$@"; do
+    ! key_modifiers "$key" | grep -qx "${modifier%%:*}" || spelled+=${modifier#*:}$separator
+  done
+  printf '%s' "$spelled"
+}
+# The key as GTK's settings dialogs write it (GNOME, Xfce, Cinnamon), the
 # modifiers in GTK's order: <Primary><Shift><Alt><Super>b. MATE's names
 # Super by the modifier it is on (Mod4).
 accelerator() {
-  local modifier super=${2:-<Super>} accelerator=
-  for modifier in ctrl:'<Primary>' shift:'<Shift>' alt:'<Alt>' super:"$super"; do
-    ! key_modifiers "$1" | grep -qx "${modifier%%:*}" || accelerator+=${modifier#*:}
-  done
-  printf '%s%s' "$accelerator" "$(keysym_name "$1")"
+  printf '%s%s' "$(spelled_modifiers "$1" '' ctrl:'<Primary>' shift:'<Shift>' alt:'<Alt>' super:"${2:-<Super>}")" \
+    "$(keysym_name "$1")"
 }
 # The entries hold_key made, KEY=ENTRY: take_held puts those of a key in
 # taken, and forgets them.
@@ -178,14 +186,17 @@ take_held() {
 # Qt's form of a key, as KDE and LXQt write it: Meta+Alt+B; LXQt's daemon
 # names Ctrl Control (the second argument names it).
 qt_key() {
-  local modifier qt=
-  for modifier in super:Meta ctrl:"${2:-Ctrl}" alt:Alt shift:Shift; do
-    ! key_modifiers "$1" | grep -qx "${modifier%%:*}" || qt+=${modifier#*:}+
-  done
-  printf '%s%s' "$qt" "$(key_name "$1" | tr '[:lower:]' '[:upper:]')"
+  printf '%s%s' "$(spelled_modifiers "$1" + super:Meta ctrl:"${2:-Ctrl}" alt:Alt shift:Shift)" \
+    "$(key_name "$1" | tr '[:lower:]' '[:upper:]')"
 }
 # A command's words as one string, as the desktops' settings keep it.
 command_line() { local IFS=' '; printf '%s' "$*"; }
+# Takes the lines that hold TEXT out of a settings file, in place: the file
+# keeps its owner and mode. (grep fails where no line is left.)
+drop_lines() { # FILE TEXT
+  grep -vF "$2" "$1" >"$work/kept" || true
+  cat "$work/kept" >"$1"
+}
 # Adds an item to a dconf list of strings, or takes it out (an empty list is
 # reset, as it was before anything was added).
 dconf_list() {
