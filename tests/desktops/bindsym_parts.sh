@@ -2,11 +2,7 @@
 # the window manager reads again when asked to reload (msg: swaymsg or
 # i3-msg), and a key in bindsym's form.
 bindsym_chord() { # Super+Alt+B: Mod4+Mod1+b
-  local modifier chord=
-  for modifier in ctrl:Ctrl shift:Shift alt:Mod1 super:Mod4; do
-    ! key_modifiers "$1" | grep -qx "${modifier%%:*}" || chord+=${modifier#*:}+
-  done
-  printf '%s%s' "$chord" "$(key_name "$1")"
+  printf '%s%s' "$(spelled_modifiers "$1" + ctrl:Ctrl shift:Shift alt:Mod1 super:Mod4)" "$(key_name "$1")"
 }
 reload_config() { in_session "$msg" reload >/dev/null || fail "$msg reload failed"; }
 dump_shortcuts() { cat "$config"; }
@@ -15,9 +11,6 @@ hold_key() {
   reload_config
 }
 free_key() {
-  local line
-  line="bindsym $(bindsym_chord "$1") exec "
-  grep -vF "$line" "$config" >"$config.new" || true
-  cat "$config.new" >"$config" && rm -f "$config.new"
+  drop_lines "$config" "bindsym $(bindsym_chord "$1") exec "
   reload_config
 }

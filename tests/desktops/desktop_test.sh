@@ -76,13 +76,10 @@ key=$(grep -v '^#' "$here/../../app/key/default_key" | grep -m 1 .)
 work=$(mktemp -d "/tmp/brantivo-desktop-$desktop.XXXXXX")
 chmod 755 "$work"
 leaders=() # the process groups started here
-compositor= compositor_pid= # the desktop's main process: once it has ended, every wait fails
-outer_x= # (a compositor on an Xvfb of its own: none of the desktops here)
 finish() {
   local status=$?
   report_outcome $status
   stop_started 0
-  [ -z "${private_display_pid:-}" ] || stop_private_display
   if [ $status -ne 0 ]; then
     for log in "$work"/*.log; do
       [ -s "$log" ] || continue
@@ -94,14 +91,12 @@ finish() {
   exit $status
 }
 trap finish EXIT
-fail() {
-  echo "FAILED ($desktop_name): $*" >&2
-  printf '%s\n' "$*" >>"$work/why"
-  exit 1
-}
 
-# The user the session runs as (as root, an unprivileged one), start and
-# wait_for.
+# The user the session runs as (as root, an unprivileged one), its
+# environment, fail, start and wait_for. (The desktop's main process, once
+# the part names it in compositor and compositor_pid, fails every wait once
+# it has ended.)
+test_name=$desktop_name
 . "$here/../wayland/session.sh"
 run=$work/home
 mkdir -m 700 "$run"
@@ -118,32 +113,22 @@ brantivo_key=$prefix/bin/brantivo-key
 [ -x "$prefix/bin/brantivo" ] || fail "make install installed no bin/brantivo"
 [ -x "$brantivo_key" ] || fail "make install installed no bin/brantivo-key beside bin/brantivo"
 
-# The session as its programs and a terminal in it see it. Brantivo's sound
-# goes to a file (OpenAL Soft's wave backend), which tone_report reads.
-cp "$here/../support/sound_capture.conf" "$work/alsoft.conf"
-chmod 644 "$work/alsoft.conf"
-session_env=(HOME="$run" XDG_RUNTIME_DIR="$run" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8
-  DBUS_SESSION_BUS_ADDRESS="unix:path=$run/bus" "${session_variables[@]}"
-  ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave BRANTIVO_SOUND_CAPTURE="$run/sound.wav")
-in_session() { "${as_user[@]}" env -i "${session_env[@]}" "$@"; }
+# The session as its programs and a terminal in it see it.
+set_session_env
+session_env+=(DBUS_SESSION_BUS_ADDRESS="unix:path=$run/bus" "${session_variables[@]}")
 
 # --- The desktop --------------------------------------------------------------
 
-start "$work/session-bus.log" dbus-daemon --session --nofork --nopidfile --print-address=1 --address="unix:path=$run/bus"
-wait_for 10 grep -q unix: "$work/session-bus.log" || fail "the session bus did not start"
+start_bus session "unix:path=$run/bus" --session
 # (Only GNOME Shell and Cinnamon need the system bus.)
 start_system_bus() {
-  start "$work/system-bus.log" dbus-daemon --config-file="$here/system-bus.conf" --nofork --nopidfile \
-    --print-address=1 --address="unix:path=$run/system_bus"
-  wait_for 10 grep -q unix: "$work/system-bus.log" || fail "the system bus did not start"
+  start_bus system "unix:path=$run/system_bus" --config-file="$here/system-bus.conf"
   session_env+=(DBUS_SYSTEM_BUS_ADDRESS="unix:path=$run/system_bus")
 }
 # (Every desktop but GNOME Shell runs on an Xvfb of its own.)
 start_x_display() {
-  # shellcheck source=../../scripts/private-display.sh
-  . "$here/../../scripts/private-display.sh"
-  start_private_display || fail "Xvfb did not start"
-  session_env+=(DISPLAY="$DISPLAY")
+  start_xvfb
+  session_env+=(DISPLAY="$outer_display")
 }
 # Waits until a name is owned on the session bus.
 bus_name_owned() {
@@ -170,15 +155,23 @@ key_modifiers() { tr '+' '\n' <<<"${1,,}" | head -n -1; }
 key_name() { tr '+' '\n' <<<"${1,,}" | tail -n 1; }
 # Its key as X names the key's symbol: b, 7, F9.
 keysym_name() { key_name "$1" | sed 's/^f\([0-9]\)/F\1/'; }
-# The same as GTK's settings dialogs write it (GNOME, Xfce, Cinnamon), the
+# Its modifiers as a desktop writes them: each MODIFIER:SPELLING (the
+# modifier as key_modifiers names it) the key has, in the order given, each
+# followed by SEPARATOR.
+spelled_modifiers() { # KEY SEPARATOR MODIFIER:SPELLING...
+  local key=$1 separator=$2 modifier spelled=
+  shift 2
+  for modifier in "$@"; do
+    ! key_modifiers "$key" | grep -qx "${modifier%%:*}" || spelled+=${modifier#*:}$separator
+  done
+  printf '%s' "$spelled"
+}
+# The key as GTK's settings dialogs write it (GNOME, Xfce, Cinnamon), the
 # modifiers in GTK's order: <Primary><Shift><Alt><Super>b. MATE's names
 # Super by the modifier it is on (Mod4).
 accelerator() {
-  local modifier super=${2:-<Super>} accelerator=
-  for modifier in ctrl:'<Primary>' shift:'<Shift>' alt:'<Alt>' super:"$super"; do
-    ! key_modifiers "$1" | grep -qx "${modifier%%:*}" || accelerator+=${modifier#*:}
-  done
-  printf '%s%s' "$accelerator" "$(keysym_name "$1")"
+  printf '%s%s' "$(spelled_modifiers "$1" '' ctrl:'<Primary>' shift:'<Shift>' alt:'<Alt>' super:"${2:-<Super>}")" \
+    "$(keysym_name "$1")"
 }
 # The entries hold_key made, KEY=ENTRY: take_held puts those of a key in
 # taken, and forgets them.
@@ -194,14 +187,17 @@ take_held() {
 # Qt's form of a key, as KDE and LXQt write it: Meta+Alt+B; LXQt's daemon
 # names Ctrl Control (the second argument names it).
 qt_key() {
-  local modifier qt=
-  for modifier in super:Meta ctrl:"${2:-Ctrl}" alt:Alt shift:Shift; do
-    ! key_modifiers "$1" | grep -qx "${modifier%%:*}" || qt+=${modifier#*:}+
-  done
-  printf '%s%s' "$qt" "$(key_name "$1" | tr '[:lower:]' '[:upper:]')"
+  printf '%s%s' "$(spelled_modifiers "$1" + super:Meta ctrl:"${2:-Ctrl}" alt:Alt shift:Shift)" \
+    "$(key_name "$1" | tr '[:lower:]' '[:upper:]')"
 }
 # A command's words as one string, as the desktops' settings keep it.
 command_line() { local IFS=' '; printf '%s' "$*"; }
+# Takes the lines that hold TEXT out of a settings file, in place: the file
+# keeps its owner and mode. (grep fails where no line is left.)
+drop_lines() { # FILE TEXT
+  grep -vF "$2" "$1" >"$work/kept" || true
+  cat "$work/kept" >"$1"
+}
 # Adds an item to a dconf list of strings, or takes it out (an empty list is
 # reset, as it was before anything was added).
 dconf_list() {
@@ -287,9 +283,7 @@ echo "the desktop runs its shortcuts' commands"
 
 # --- The clipboard and Brantivo -------------------------------------------------
 
-id=dQw4w9WgXcQ
-url="https://www.youtube.com/watch?v=$id"
-ad_text() { printf '{\n  "video": "%s",\n  "addocid": "%s",\n  "cpn": "x"\n}' "$1" "$id"; }
+# (The advertisement data, ad_text, and its URL are session.sh's.)
 clipboard_text() { in_session timeout 5 xclip -o -selection clipboard </dev/null 2>/dev/null || true; }
 # The same on one line, for a failure's message.
 clipboard_line() { clipboard_text | tr '\n' ' '; }
@@ -306,12 +300,8 @@ copy() {
 # the compositor's, as a browser on Wayland uses it: wl-copy serves the text
 # from a background process of its own, which ends with the compositor.
 if [ -n "${wayland_clipboard:-}" ]; then
-  clipboard_text() { in_session timeout 5 wl-paste --no-newline </dev/null 2>/dev/null || true; }
-  copy() {
-    in_session timeout 10 wl-copy --type 'text/plain;charset=utf-8' -- "$1" </dev/null >/dev/null 2>&1 || fail "wl-copy failed"
-    copied() { [ "$(clipboard_text)" = "$1" ]; }
-    wait_for 10 copied "$1" || fail "wl-copy did not get the clipboard: wl-paste reads '$(clipboard_line)'"
-  }
+  clipboard_text() { wayland_text; }
+  copy() { wayland_copy "$1"; }
 fi
 
 # The installed Brantivo's processes: the run and its clipboard keeper.

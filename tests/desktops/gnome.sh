@@ -33,19 +33,10 @@ start_desktop() {
   start_key_daemon gsd-media-keys env GDK_BACKEND=wayland /usr/libexec/gsd-media-keys
   wait_for 30 bus_name_owned org.gnome.SettingsDaemon.MediaKeys || fail "gsd-media-keys took no bus name within 30 s"
 }
-# evdev's key codes (linux/input-event-codes.h).
-evdev_code() {
-  case $1 in
-    ctrl) echo 29 ;; shift) echo 42 ;; alt) echo 56 ;; super) echo 125 ;;
-    [a-z]) python3 -c 'import sys; print({c: n for n, row in ((16, "qwertyuiop"), (30, "asdfghjkl"), (44, "zxcvbnm")) for c, n in zip(row, range(n, n + 10))}[sys.argv[1]])' "$1" ;;
-    [1-9]) echo $((1 + $1)) ;; 0) echo 11 ;;
-    f[1-9] | f10) echo $((58 + ${1#f})) ;; f11) echo 87 ;; f12) echo 88 ;;
-    *) fail "no evdev key code for $1" ;;
-  esac
-}
+# (evdev_codes, the kernel's key codes, is tests/wayland/session.sh's.)
 press_keys() {
-  local codes=() part
-  for part in $(key_modifiers "$1") "$(key_name "$1")"; do codes+=("$(evdev_code "$part")"); done
+  local codes
+  evdev_codes "$1"
   in_session /usr/bin/python3 "$work/remote_desktop_keys.py" "${codes[@]}" </dev/null | sed -n 's/^pressed //p' ||
     fail "remote_desktop_keys.py could not press $1"
 }

@@ -26,10 +26,8 @@ start_desktop() {
 press_keys() { press_with_wtype "$1"; }
 dump_shortcuts() { cat "$config"; }
 hypr_chord() { # SUPER ALT, B
-  local modifier words=
-  for modifier in super:SUPER ctrl:CTRL alt:ALT shift:SHIFT; do
-    ! key_modifiers "$1" | grep -qx "${modifier%%:*}" || words+="${modifier#*:} "
-  done
+  local words
+  words=$(spelled_modifiers "$1" ' ' super:SUPER ctrl:CTRL alt:ALT shift:SHIFT)
   printf '%s, %s' "${words% }" "$(key_name "$1" | tr '[:lower:]' '[:upper:]')"
 }
 hold_key() {
@@ -37,7 +35,6 @@ hold_key() {
   sleep 0.5 # (Hyprland reads its config again once it has changed.)
 }
 free_key() {
-  grep -vF "bind = $(hypr_chord "$1"), exec, " "$config" >"$config.new" || true
-  cat "$config.new" >"$config" && rm -f "$config.new"
+  drop_lines "$config" "bind = $(hypr_chord "$1"), exec, "
   sleep 0.5
 }

@@ -71,24 +71,11 @@ install_while_the_session_runs() {
     fail "60 s after the launcher entry was installed kglobalaccel has no $key for it: $( (dump_shortcuts | grep brantivo.desktop || echo 'no brantivo.desktop') | tr '\t\n' ' ')"
   echo "  kglobalaccel had the default key $((($(date +%s%N) - installed) / 1000000)) ms after the install" >&2
 }
-# KWin's key map is the kernel's key codes (linux/input-event-codes.h):
-# the letters by the rows of a keyboard, each row's codes in a run.
-key_code() {
-  local row first
-  case $1 in
-    ctrl) echo 29; return ;; alt) echo 56; return ;; shift) echo 42; return ;; super) echo 125; return ;;
-    0) echo 11; return ;; [1-9]) echo $(($1 + 1)); return ;;
-    f[1-9] | f10) echo $((58 + ${1#f})); return ;;
-  esac
-  for row in 16:qwertyuiop 30:asdfghjkl 44:zxcvbnm; do
-    first=${row%%:*} row=${row#*:}
-    case $row in *"$1"*) row=${row%%"$1"*}; echo $((first + ${#row})); return ;; esac
-  done
-  fail "no key code for $1"
-}
+# KWin's key map is the kernel's key codes (tests/wayland/session.sh's
+# evdev_codes).
 press_keys() {
-  local part codes=()
-  for part in $(key_modifiers "$1") "$(key_name "$1")"; do codes+=("$(key_code "$part")"); done
+  local codes
+  evdev_codes "$1"
   date +%s%N
   in_session "$work/kwin_keys" "${codes[@]}" </dev/null || fail "kwin_keys could not press $1"
 }

@@ -31,11 +31,7 @@ start_desktop() {
 press_keys() { press_with_wtype "$1"; }
 dump_shortcuts() { if [ -f "$(user_rc)" ]; then cat "$(user_rc)"; else echo "(no user rc.xml)"; fi; }
 labwc_chord() { # W-A-b
-  local modifier chord=
-  for modifier in ctrl:C shift:S alt:A super:W; do
-    ! key_modifiers "$1" | grep -qx "${modifier%%:*}" || chord+=${modifier#*:}-
-  done
-  printf '%s%s' "$chord" "$(key_name "$1")"
+  printf '%s%s' "$(spelled_modifiers "$1" - ctrl:C shift:S alt:A super:W)" "$(key_name "$1")"
 }
 reconfigure() { in_session labwc --reconfigure || fail "labwc --reconfigure failed"; sleep 0.3; }
 hold_key() {
@@ -46,7 +42,6 @@ hold_key() {
   reconfigure
 }
 free_key() {
-  grep -vF "key=\"$(labwc_chord "$1")\"" "$(system_rc)" >"$work/rc.new" || true
-  cat "$work/rc.new" >"$(system_rc)"
+  drop_lines "$(system_rc)" "key=\"$(labwc_chord "$1")\""
   reconfigure
 }

@@ -135,18 +135,9 @@ finish() {
 }
 trap finish EXIT
 
-# A failure says why on standard error, which reaches the test's output also
-# from inside a command substitution (whose standard output is the
-# variable's), and in a file that the case's verdict quotes.
-fail() {
-  failure=$*
-  echo "FAILED ($setup): $*" >&2
-  printf '%s\n' "$*" >>"$work/why"
-  exit 1
-}
-
-# The user the session runs as (as root, an unprivileged one), start and
-# wait_for.
+# The user the session runs as (as root, an unprivileged one), its
+# environment, fail, start and wait_for.
+test_name=$setup
 . "$here/session.sh"
 run=$work/run
 mkdir -m 700 "$run"
@@ -160,19 +151,9 @@ case $window_list in
   toplevel_list | wlr_toplevels) cp "$tools/$window_list" "$work/$window_list" ;;
 esac
 [ "$closer" != wlr_toplevels ] || cp "$tools/wlr_toplevels" "$work/wlr_toplevels"
-# The sound goes to a file, which tone_report reads: OpenAL Soft's wave
-# backend plays it at a sound card's pace, with the tests' own settings.
-cp "$here/../support/sound_capture.conf" "$work/alsoft.conf"
-chmod 644 "$work/alsoft.conf"
 [ ${#as_user[@]} -eq 0 ] || chown "$user:" "$run"
-
-session_env=(HOME="$run" XDG_RUNTIME_DIR="$run" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8
-  ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave BRANTIVO_SOUND_CAPTURE="$run/sound.wav")
-
-# Runs a program as that user in the session's environment.
-in_session() {
-  "${as_user[@]}" env -i "${session_env[@]}" "$@"
-}
+# (OpenAL Soft's wave backend plays the sound at a sound card's pace.)
+set_session_env
 
 # --- The compositor, and the names of its displays -------------------------
 
@@ -223,17 +204,8 @@ fi
 
 # --- The peers --------------------------------------------------------------
 
-# (Zero bytes are dropped here, as the shell would drop them; the case that
-# copies one compares with cmp.)
-wayland_text() { in_session timeout 5 wl-paste --no-newline </dev/null 2>/dev/null | tr -d '\000' || true; }
-wayland_text_is() { [ "$(wayland_text)" = "$1" ]; }
-
-# wl-copy serves the text from a background process of its own, which keeps
-# standard output open: nothing of it may reach a pipe we wait on.
-wayland_copy() {
-  in_session timeout 10 wl-copy -- "$1" </dev/null >/dev/null 2>&1 || fail "wl-copy failed"
-  wait_for 10 wayland_text_is "$1" || fail "wl-paste does not see what wl-copy copied: '$(wayland_text)'"
-}
+# (The Wayland clipboard's text, wayland_text and wayland_copy, is
+# session.sh's.)
 
 focus_holder=
 hold_x_focus() {
@@ -406,13 +378,6 @@ xwayland_pid() { pgrep -x Xwayland -s "$compositor_pid" || true; }
 # Types keys into the window that has the focus. Each argument is a key, or
 # keys held together joined by "+" (ctrl+Scroll_Lock), named as xkbcommon
 # names them.
-key_code() {
-  case $1 in
-    ctrl) echo 29 ;; alt) echo 56 ;; Pause) echo 119 ;; Scroll_Lock) echo 70 ;; Num_Lock) echo 69 ;;
-    F4) echo 62 ;; a) echo 30 ;; Break) echo "29 119" ;; # KWin's key map: Ctrl+Pause
-    *) fail "no key code for $1" ;;
-  esac
-}
 type_keys() {
   local combination key codes pressed released
   for combination in "$@"; do
@@ -424,8 +389,9 @@ type_keys() {
       in_session env DISPLAY="$outer_display" sh -c "xdotool mousemove 20 20 && sleep 0.1 && xdotool key --delay 300 '$combination'" </dev/null ||
         fail "xdotool could not type $combination"
     elif [ "$keyboard" = kwin_keys ]; then
-      codes=()
-      for key in "${keys[@]}"; do read -ra more <<<"$(key_code "$key")"; codes+=("${more[@]}"); done
+      # Break is Ctrl+Pause in KWin's key map.
+      [ "$combination" != Break ] || combination=ctrl+Pause
+      evdev_codes "$combination"
       in_session "$work/kwin_keys" "${codes[@]}" </dev/null || fail "kwin_keys could not type $combination"
     else
       # A virtual keyboard joins the seat when wtype starts; the window's
@@ -454,10 +420,6 @@ close_window() {
     wlr_toplevels) in_session "$work/wlr_toplevels" --close Brantivo </dev/null || fail "wlr_toplevels could not close the window" ;;
   esac
 }
-
-id=dQw4w9WgXcQ
-url="https://www.youtube.com/watch?v=$id"
-ad_text() { printf '{\n  "video": "%s",\n  "addocid": "%s",\n  "cpn": "x"\n}' "$1" "$id"; }
 
 # --- The cases --------------------------------------------------------------
 

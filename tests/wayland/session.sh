@@ -1,8 +1,22 @@
-# The Wayland and desktop tests' session: the user it runs as, and the ways
-# of starting, stopping and waiting. Sourced by each test once it has set
-# fail (how it fails); its calls use session_env (the session's
+# The Wayland and desktop tests' session: the user it runs as, its
+# environment, and the ways of failing, starting, stopping and waiting.
+# Sourced by each test once it has set work (its scratch folder) and
+# test_name (what its failures are reported under); its calls use run (the
+# session's home and runtime directory), session_env (the session's
 # environment), leaders (the process groups the test stops at its end) and
 # compositor (the compositor's name).
+session_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# A failure says why on standard error, which reaches the test's output also
+# from inside a command substitution (whose standard output is the
+# variable's), and in $work/why, which the case's verdict quotes; failure
+# keeps it for the test's summary.
+fail() {
+  failure=$*
+  echo "FAILED ($test_name): $*" >&2
+  printf '%s\n' "$*" >>"$work/why"
+  exit 1
+}
 
 # Stops the process groups started from the index $1 of leaders on.
 stop_started() {
@@ -57,6 +71,18 @@ if [ "$(id -u)" -eq 0 ]; then
   as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
 fi
 
+# The session's environment as its programs see it. Brantivo's sound goes to
+# a file (OpenAL Soft's wave backend, with the tests' own settings), which
+# tone_report reads. A test adds its own variables to it.
+set_session_env() {
+  cp "$session_dir/../support/sound_capture.conf" "$work/alsoft.conf"
+  chmod 644 "$work/alsoft.conf"
+  session_env=(HOME="$run" XDG_RUNTIME_DIR="$run" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8
+    ALSOFT_CONF="$work/alsoft.conf" ALSOFT_DRIVERS=wave BRANTIVO_SOUND_CAPTURE="$run/sound.wav")
+}
+# Runs a program as that user in the session's environment.
+in_session() { "${as_user[@]}" env -i "${session_env[@]}" "$@"; }
+
 # Starts a program in the background, in a process group of its own that
 # the test stops at its end; its output goes to a file, never to ctest's pipe.
 started=
@@ -81,6 +107,72 @@ wait_for() {
   done
 }
 
+# Starts a D-Bus daemon, the session's or the system's (CONFIG: --session, or
+# --config-file=...), listening on ADDRESS; it prints its address once it
+# listens.
+start_bus() { # session|system ADDRESS CONFIG
+  local log=$work/$1-bus.log
+  start "$log" dbus-daemon "$3" --nofork --nopidfile --print-address=1 --address="$2"
+  wait_for 10 grep -q unix: "$log" || fail "the $1 bus did not start: $(cat "$log")"
+}
+
+# Starts an Xvfb of the test's own; its display's name goes to outer_display.
+start_xvfb() {
+  # Xvfb writes its display's number once it listens.
+  start "$work/xvfb.display" Xvfb -displayfd 1 -noreset -screen 0 1024x768x24 -nolisten tcp
+  wait_for 20 grep -qE '^[0-9]+$' "$work/xvfb.display" || fail "Xvfb did not start: $(cat "$work/xvfb.display")"
+  outer_display=:$(grep -m 1 -xE '[0-9]+' "$work/xvfb.display")
+}
+
+# --- Keys and the clipboard -----------------------------------------------------
+
+# The kernel's code of a key (linux/input-event-codes.h), as KWin's fake
+# input and mutter's remote desktop take it; the key named in lower case or
+# as xkbcommon names it: ctrl, super, b, 7, f9 or F9, Scroll_Lock. The
+# letters go by the rows of a keyboard, each row's codes in a run.
+evdev_code() {
+  local name=${1,,} row first
+  case $name in
+    ctrl) echo 29 ;; shift) echo 42 ;; alt) echo 56 ;; super) echo 125 ;;
+    0) echo 11 ;; [1-9]) echo $((name + 1)) ;;
+    f[1-9] | f10) echo $((58 + ${name#f})) ;; f11) echo 87 ;; f12) echo 88 ;;
+    pause) echo 119 ;; scroll_lock) echo 70 ;; num_lock) echo 69 ;;
+    [a-z])
+      for row in 16:qwertyuiop 30:asdfghjkl 44:zxcvbnm; do
+        first=${row%%:*} row=${row#*:}
+        case $row in *"$name"*) row=${row%%"$name"*}; echo $((first + ${#row})); return ;; esac
+      done
+      ;;
+    *) fail "no key code for $1" ;;
+  esac
+}
+# The codes of keys held together, joined by "+" (Super+Alt+B,
+# ctrl+Scroll_Lock), in codes.
+evdev_codes() {
+  local keys key
+  IFS=+ read -ra keys <<<"$1"
+  codes=()
+  for key in "${keys[@]}"; do codes+=("$(evdev_code "$key")"); done
+}
+
+# The compositor's clipboard as a Wayland program uses it. (Zero bytes are
+# dropped here, as the shell would drop them; a case that copies one
+# compares with cmp.)
+wayland_text() { in_session timeout 5 wl-paste --no-newline </dev/null 2>/dev/null | tr -d '\000' || true; }
+wayland_text_is() { [ "$(wayland_text)" = "$1" ]; }
+# wl-copy serves the text from a background process of its own, which keeps
+# standard output open: nothing of it may reach a pipe we wait on.
+wayland_copy() {
+  in_session timeout 10 wl-copy --type 'text/plain;charset=utf-8' -- "$1" </dev/null >/dev/null 2>&1 || fail "wl-copy failed"
+  wait_for 10 wayland_text_is "$1" || fail "wl-paste does not see what wl-copy copied: '$(wayland_text)'"
+}
+
+# Advertisement data as the tests copy it (WHERE: what its video field
+# says), and the URL Brantivo makes of it.
+id=dQw4w9WgXcQ
+url="https://www.youtube.com/watch?v=$id"
+ad_text() { printf '{\n  "video": "%s",\n  "addocid": "%s",\n  "cpn": "x"\n}' "$1" "$id"; }
+
 # --- Compositors ----------------------------------------------------------------
 
 # Starts the compositor (compositor: sway, kwin, mutter, labwc, wayfire,
@@ -99,12 +191,7 @@ start_compositor() {
   report="sh -c '$report_script'"
   bus=unix:path=$run/bus
   outer_display=
-  if [ -n "${outer_x:-}" ]; then
-    # Xvfb writes its display's number once it listens.
-    start "$work/xvfb.display" Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp
-    wait_for 20 grep -qE '^[0-9]+$' "$work/xvfb.display" || fail "Xvfb did not start: $(cat "$work/xvfb.display")"
-    outer_display=:$(grep -m 1 -xE '[0-9]+' "$work/xvfb.display")
-  fi
+  [ -z "${outer_x:-}" ] || start_xvfb
   case $compositor in
     sway)
       # sway starts Xwayland on the first X11 client's connection.
@@ -166,8 +253,7 @@ start_compositor() {
       # Both want a session bus; a private one stops with the test (where
       # the test has none of its own). It prints its address once it listens.
       if ! printf '%s\n' "${session_env[@]}" | grep -q '^DBUS_SESSION_BUS_ADDRESS='; then
-        start "$work/dbus.log" dbus-daemon --session --nofork --nopidfile --print-address=1 --address="$bus"
-        wait_for 10 grep -q unix: "$work/dbus.log" || fail "the session bus did not start: $(cat "$work/dbus.log")"
+        start_bus session "$bus" --session
         session_env+=(DBUS_SESSION_BUS_ADDRESS="$bus")
       fi
       if [ "$compositor" = kwin ]; then

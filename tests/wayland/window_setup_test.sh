@@ -29,47 +29,36 @@ failed=
 finish() {
   local status=$?
   local leader
+  # (sway may be stopped, by the case of a compositor that does not answer.)
   for leader in "${leaders[@]}"; do kill -CONT -- "-$leader" 2>/dev/null || true; done
-  for leader in "${leaders[@]}"; do kill -TERM -- "-$leader" 2>/dev/null || true; done
-  sleep 0.2
-  for leader in "${leaders[@]}"; do kill -KILL -- "-$leader" 2>/dev/null || true; done
-  [ $status -eq 0 ] || { echo "--- sway's log, last 20 lines:"; tail -n 20 "$work/sway.log" 2>/dev/null || true; }
+  stop_started 0
+  [ $status -eq 0 ] || { echo "--- sway's log, last 20 lines:"; tail -n 20 "$log" 2>/dev/null || true; }
   rm -rf "$work"
   exit $status
 }
 trap finish EXIT
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
 
-compositor=sway
+# The user the session runs as, fail, start and wait_for, the compositor's
+# start, and the Wayland clipboard's text.
+test_name="window setup on sway"
+compositor=sway with_x= log=$work/sway.log
 . "$here/session.sh"
 [ ${#as_user[@]} -eq 0 ] || chown "$user:" "$run"
 cp "$1" "$work/brantivo"
 cp "$here/refusing_proxy.py" "$here/wayland_proxy.py" "$work/"
 # No sound device: the runs are silent, and the tone is not what is tested.
 session_env=(HOME="$run" XDG_RUNTIME_DIR="$run" PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 ALSOFT_DRIVERS=null)
-in_session() { "${as_user[@]}" env -i "${session_env[@]}" "$@"; }
 
-printf 'xwayland disable\nexec sh -c "env > %s/env.tmp && mv %s/env.tmp %s/env.txt"\n' "$run" "$run" "$run" >"$work/sway.config"
-start "$work/sway.log" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway --config "$work/sway.config"
-compositor_pid=$started
-wait_for 60 test -s "$run/env.txt" || fail "sway did not start within 60 s"
-wayland_display=$(sed -n 's/^WAYLAND_DISPLAY=//p' "$run/env.txt")
+# sway without Xwayland.
+start_compositor
+compositor_started || fail "$gpu_wanted"
+wayland_display=$(compositor_env WAYLAND_DISPLAY)
 session_env+=(WAYLAND_DISPLAY="$wayland_display")
 echo "sway: WAYLAND_DISPLAY=$wayland_display, no X display"
 
-clipboard() { in_session timeout 5 wl-paste --no-newline </dev/null 2>/dev/null || true; }
-clipboard_is() { [ "$(clipboard)" = "$1" ]; }
-# wl-copy serves the text from a background process of its own: nothing of
-# it may reach a pipe the test runner waits on.
-copy() {
-  in_session timeout 10 wl-copy -- "$1" </dev/null >/dev/null 2>&1 || fail "wl-copy failed"
-  wait_for 10 clipboard_is "$1" || fail "wl-paste does not see what wl-copy copied: '$(clipboard)'"
-}
-ad='{"addocid": "dQw4w9WgXcQ"}'
-url='https://www.youtube.com/watch?v=dQw4w9WgXcQ'
+# The advertisement data at its shortest; the link made of it is session.sh's
+# url.
+ad="{\"addocid\": \"$id\"}"
 
 # check WHAT STATUS CLIPBOARD LINE_PATTERN: the last run's status, the
 # clipboard after it, and its standard error: empty, or one line that holds
@@ -79,7 +68,7 @@ check() {
   local what=$1 want_status=$2 want_clipboard=$3 pattern=$4 why=
   local output seen
   output=$(cat "$work/stderr")
-  seen=$(clipboard)
+  seen=$(wayland_text)
   [ "$status" -eq "$want_status" ] || why+=" status $status, expected $want_status;"
   [ "$seen" = "$want_clipboard" ] || why+=" the clipboard holds '$seen', expected '$want_clipboard';"
   if [ -z "$pattern" ]; then
@@ -105,7 +94,7 @@ brantivo() {
 # A token for one message is taken; one that cannot be sent is dropped, and
 # the run goes on and writes the link.
 for length in 4000 4079 4080 5000 100000; do
-  copy "$ad"
+  wayland_copy "$ad"
   brantivo XDG_ACTIVATION_TOKEN="$(head -c "$length" /dev/zero | tr '\0' t)"
   check "an activation token of $length bytes" 0 "$url" ""
 done
@@ -113,7 +102,7 @@ done
 # A display that cannot be reached (no socket, a socket nobody listens on) or
 # a compositor that does not answer (sway stopped for the run): status 1, one
 # line naming the Wayland display and that no X display is there.
-copy "$ad"
+wayland_copy "$ad"
 brantivo WAYLAND_DISPLAY=wayland-nonexistent
 check "a Wayland display without a socket" 1 "$ad" \
   "Wayland display 'wayland-nonexistent'.*no X display"
@@ -132,14 +121,14 @@ check "a compositor that does not answer" 1 "$ad" "Wayland display '$wayland_dis
 reason="no window wanted here"
 start "$work/proxy.log" python3 "$work/refusing_proxy.py" "$run/wayland-refusing" "$run/$wayland_display" "$reason"
 wait_for 10 grep -q ready "$work/proxy.log" || fail "the proxy did not start: $(cat "$work/proxy.log")"
-copy "$ad"
+wayland_copy "$ad"
 brantivo WAYLAND_DISPLAY=wayland-refusing
 check "a compositor that refuses the window" 1 "$ad" "refused the window.*$reason"
 grep -q refused "$work/proxy.log" || { echo "FAILED: the proxy refused no window"; failed=yes; }
 
 # WAYLAND_SOCKET alone: the launcher's one socket, connected to sway, handed
 # over as descriptor 3. Status 1, one line naming it.
-copy "$ad"
+wayland_copy "$ad"
 status=0
 in_session python3 -c '
 import os, socket, sys
